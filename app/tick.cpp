@@ -1,0 +1,4 @@
+#include "app/main_window.h"
+
+void MainWindow::on_tick() {}
+void MainWindow::update_current_line(qint64) {}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <optional>
+
+// A time tag such as [01:23.45] at the start of a lyric line. Digits in the
+// read forms are any Unicode decimal digits, each counted with its value.
+
+// "[mm:ss.xx]" read anywhere in a line; compiled once and shared.
+extern const QRegularExpression TIME_TAG_RE;
+
+// Position in milliseconds (any sign) to the written tag, hundredths rounded
+// half to even, minutes floored.
+QString ms_to_tag(qint64 ms);
+
+// Position of the leftmost readable tag, or no value: a tag at 0 is 0.
+std::optional<qint64> first_tag_to_ms(const QString& line);
+
+// "mm:ss" clock text, cut down (floored) to whole seconds.
+QString format_time(qint64 ms);
+
+// The line without the run of two-digit-fraction tags at its very start and
+// then without leading whitespace.
+QString remove_all_tags(const QString& line);

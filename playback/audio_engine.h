@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <chrono>
+
+class QString;
+
+// The playback states the engine reports, in libVLC's order.
+enum class EngineState { NothingSpecial, Opening, Buffering, Playing, Paused, Stopped, Ended, Error };
+
+// The seam beneath AudioPlayer: one media player's worth of engine calls, one
+// method per libVLC call that the player makes. VlcEngine forwards them to
+// libVLC; tests put a scripted stand-in here so that window commands see exact
+// positions. Every method is called on the user-interface thread only.
+class AudioEngine {
+public:
+    virtual ~AudioEngine() = default;
+
+    // libvlc_media_new_path on the engine's instance + libvlc_media_player_set_media.
+    virtual void set_media_path(const QString& path) = 0;
+    virtual void play() = 0;                 // libvlc_media_player_play
+    virtual void pause() = 0;                // libvlc_media_player_pause (toggles)
+    virtual void set_pause(bool paused) = 0; // libvlc_media_player_set_pause
+    virtual void stop() = 0;                 // libvlc_media_player_stop
+    virtual EngineState state() const = 0;   // libvlc_media_player_get_state
+    virtual bool is_playing() const = 0;     // libvlc_media_player_is_playing
+    virtual qint64 time_ms() const = 0;      // libvlc_media_player_get_time (-1 without media)
+    virtual qint64 length_ms() const = 0;    // libvlc_media_player_get_length (-1 without media)
+    virtual void set_time_ms(qint64 ms) = 0; // libvlc_media_player_set_time
+    virtual int set_rate(float rate) = 0;    // libvlc_media_player_set_rate: 0 when accepted
+    virtual void set_volume(int volume) = 0; // libvlc_audio_set_volume
+
+    // The monotonic clock the player interpolates positions with; a stand-in
+    // engine replaces it so that tests control time.
+    virtual std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::now();
+    }
+};

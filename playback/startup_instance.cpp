@@ -1,0 +1,3 @@
+#include "playback/startup_instance.h"
+
+void create_startup_instance() {}

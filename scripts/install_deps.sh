@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Kantrel needs to build, run, test and benchmark.
+# Idempotent: asks apt only for what is missing, and refreshes the package
+# lists only when something has to be installed.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ make pkg-config
+  qt6-base-dev
+  libvlc-dev libvlc-bin vlc-plugin-base
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libsndfile1-dev
+  # a font with Japanese glyphs, or every label shows boxes
+  fonts-noto-cjk
+  # tests and fuzzing
+  clang libclang-rt-14-dev xvfb xauth
+  # benchmarks and helper scripts
+  ffmpeg hyperfine time imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,4 @@
+#include "waveform/primers.h"
+
+void prime_renderer() {}
+void prime_decoder() {}
