@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/footer_bar.h"
+#include "app/stored_settings.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_engine.h"
 #include "playback/audio_player.h"
@@ -23,18 +24,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// Stored whole numbers may have been edited by hand; anything that does not
-// read as one falls back to the default.
-int stored_int(const QSettings& settings, const QString& key, int fallback) {
-    bool ok = false;
-    const int value = settings.value(key, fallback).toString().trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
-
-} // namespace
 
 MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     : QMainWindow(parent), settings("Velmorin", "Kantrel") {
