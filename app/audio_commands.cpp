@@ -3,14 +3,13 @@
 #include "playback/audio_player.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 
 void MainWindow::open_audio() {
     const QString start_dir = settings.value("last_audio_dir", QDir::homePath()).toString();
     const QString path =
-        QFileDialog::getOpenFileName(this, "音声を選択", start_dir,
+        choose_open_file(this, "音声を選択", start_dir,
                                      "Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*.*)");
     if (path.isEmpty())
         return;

@@ -4,7 +4,6 @@
 #include "lyrics/text_rules.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,7 +14,7 @@ void MainWindow::open_lyrics() {
         (audio_path && !audio_path->isEmpty())
             ? QFileInfo(*audio_path).absolutePath()
             : settings.value("last_lyrics_dir", QDir::homePath()).toString();
-    const QString path = QFileDialog::getOpenFileName(this, "歌詞ファイルを選択", start_dir,
+    const QString path = choose_open_file(this, "歌詞ファイルを選択", start_dir,
                                                       "Lyrics (*.lrc *.txt);;All files (*.*)");
     if (path.isEmpty())
         return;
