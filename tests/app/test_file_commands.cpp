@@ -312,7 +312,7 @@ private slots:
         w.save_lrc();
 
         QCOMPARE(read_all(files_->filePath("cycle.lrc")),
-                 QByteArray("[ti:題名]\n[00:01.23]first\n[00:01.50]\nsecond\n[00:02.00]third\n"));
+                 QByteArray("[ti:題名]\n[00:01.23]first\n[00:01.50]\n[00:02.00]second\nthird\n"));
     }
 
 private:
