@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(t.window->al->text(), QString());
         QCOMPARE(t.window->by->text(), QString("edito"));
         QCOMPARE(t.window->offset->text(), QString("+200"));
-        const QStringList expected = {QString("\uFEFF[ti:Old]"), "[length:03:45]", "[TI:Loud]",
+        const QStringList expected = {QChar(0xFEFF) + QString("[ti:Old]"), "[length:03:45]", "[TI:Loud]",
                                       "[al:Spaced]", "", "[00:12.34]First line",
                                       QString("全角\t")};
         QCOMPARE(t.window->lines, expected);
