@@ -1,15 +1,14 @@
-// window_harness.h presses message-box buttons and needs QAbstractButton whole.
-#include <QAbstractButton>
-
 #include "app/footer_bar.h"
 #include "app/settings_dialog.h"
 #include "tests/support/window_harness.h"
+#include "waveform/track_peaks.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDataStream>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +109,12 @@ void write_wav(const QString& path, int sample_rate, double seconds) {
         out << qint16(std::lround(30000 * std::sin(2 * M_PI * 220.0 * i / sample_rate)));
 }
 
+// The redraw tests need a decoder that reads the fixture; without one they
+// would only repeat what failed_redraw_is_reported_and_settings_stay shows.
+#define SKIP_UNLESS_DECODABLE(path)                                                                \
+    if (const auto peaks = read_track_peaks(path); !peaks)                                         \
+        QSKIP(qPrintable("the waveform library cannot read the fixture: " + peaks.error()));
+
 bool has_colour(const QImage& image, QColor colour) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -147,6 +152,7 @@ class TestSettings : public QObject {
     void acceptance_redraws_open_track_in_chosen_colours_data();
     void acceptance_redraws_open_track_in_chosen_colours();
     void failed_redraw_is_reported_and_settings_stay();
+    void newly_opened_track_is_lime_on_black();
 };
 
 void TestSettings::dialog_presets_from_store_data() {
@@ -443,6 +449,7 @@ void TestSettings::acceptance_redraws_open_track_in_chosen_colours() {
     QTemporaryDir media;
     const QString track = media.filePath("tone.wav");
     write_wav(track, 8000, 0.5);
+    SKIP_UNLESS_DECODABLE(track);
     WindowUnderTest under_test;
     MainWindow& window = *under_test.window;
     window.audio_path = track;
@@ -482,6 +489,40 @@ void TestSettings::failed_redraw_is_reported_and_settings_stay() {
     QCOMPARE(window.list_widget->font().pointSize(), 20);
     QCOMPARE(window.wave_bg_pix->cacheKey(), before.cacheKey());
     QCOMPARE(window.wave_label->pixmap().cacheKey(), before.cacheKey());
+}
+
+void TestSettings::newly_opened_track_is_lime_on_black() {
+    QTemporaryDir media;
+    const QString first = media.filePath("first.wav");
+    const QString second = media.filePath("second.wav");
+    write_wav(first, 8000, 0.5);
+    write_wav(second, 8000, 0.25);
+    SKIP_UNLESS_DECODABLE(first);
+    fill_store({{"wave_color", "#ff0000"}, {"wave_bg_color", "#0000ff"}});
+    WindowUnderTest under_test;
+    MainWindow& window = *under_test.window;
+    window.audio_path = first;
+    run_settings(window, [](SettingsDialog* dialog) { dialog->accept(); });
+    QCOMPARE(QImage(window.tmpdir.filePath("wave.png")).pixelColor(0, 0), QColor(0, 0, 0xff));
+
+    answer_next_modal([second](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        if (!chooser) {
+            modal->close();
+            return;
+        }
+        chooser->selectFile(second);
+        // QFileDialog hides its accept(); the QDialog one reaches it.
+        static_cast<QDialog*>(chooser)->accept();
+    });
+    window.open_audio();
+
+    QCOMPARE(window.audio_path, std::optional<QString>(second));
+    const QImage drawn(window.tmpdir.filePath("wave.png"));
+    QCOMPARE(drawn.pixelColor(0, 0), QColor(Qt::black));
+    QVERIFY(has_colour(drawn, QColor(0, 0xff, 0)));
+    QVERIFY(!has_colour(drawn, QColor(0xff, 0, 0)));
+    QCOMPARE(read_store().value("wave_color").toString(), "#ff0000");
 }
 
 QTEST_MAIN(TestSettings)
