@@ -39,6 +39,27 @@ qint64 digits_value(QStringView digits) {
     return value;
 }
 
+// QRegularExpression refuses to match anywhere in a text holding a lone
+// surrogate (pasted text can carry one). U+FFFD in its place keeps every
+// offset and cannot be part of a tag.
+QString matchable(const QString& text) {
+    const qsizetype n = text.size();
+    QString out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (out.isNull())
+            out = text;
+        out[i] = QChar::ReplacementCharacter;
+    }
+    return out.isNull() ? text : out;
+}
+
 } // namespace
 
 QString ms_to_tag(qint64 ms) {
@@ -55,7 +76,7 @@ QString ms_to_tag(qint64 ms) {
 }
 
 std::optional<qint64> first_tag_to_ms(const QString& line) {
-    const QRegularExpressionMatch m = TIME_TAG_RE.match(line);
+    const QRegularExpressionMatch m = TIME_TAG_RE.match(matchable(line));
     if (!m.hasMatch())
         return std::nullopt;
     const qint64 minutes = digits_value(m.capturedView(1));
@@ -76,7 +97,7 @@ QString format_time(qint64 ms) {
 }
 
 QString remove_all_tags(const QString& line) {
-    const QRegularExpressionMatch m = LEADING_TAG_RUN_RE.match(line);
+    const QRegularExpressionMatch m = LEADING_TAG_RUN_RE.match(matchable(line));
     const qsizetype cut = m.hasMatch() ? m.capturedEnd(0) : 0;
     return trim_leading_whitespace(line.mid(cut));
 }

@@ -87,6 +87,11 @@ void TestTimeTag::first_tag_to_ms_cases_data() {
     };
     for (const auto& row : rows)
         QTest::newRow(row.name) << QString::fromUtf8(row.line) << row.ms;
+    // Pasted text can hold a lone surrogate; the rest of the line still counts.
+    QTest::newRow("lone surrogate after the tag")
+        << QStringLiteral("[01:23.45]x") + QChar(0xD800) << std::optional<qint64>(83450);
+    QTest::newRow("lone surrogate before the tag")
+        << QString(QChar(0xDC00)) + QStringLiteral("[01:23.45]") << std::optional<qint64>(83450);
 }
 
 void TestTimeTag::first_tag_to_ms_cases() {
@@ -162,6 +167,8 @@ void TestTimeTag::remove_all_tags_cases_data() {
     };
     for (const auto& row : rows)
         QTest::newRow(row.name) << QString::fromUtf8(row.line) << QString::fromUtf8(row.result);
+    QTest::newRow("lone surrogate later in the line")
+        << QStringLiteral("[00:01.00] x") + QChar(0xD800) << QStringLiteral("x") + QChar(0xD800);
 }
 
 void TestTimeTag::remove_all_tags_cases() {
