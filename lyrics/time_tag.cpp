@@ -23,8 +23,13 @@ qint64 floor_div(qint64 a, qint64 b) {
     return q;
 }
 
+// Not a - b * floor_div(a, b): that product overflows near the ends of the
+// range, and every qint64 is a valid argument.
 qint64 floor_mod(qint64 a, qint64 b) {
-    return a - b * floor_div(a, b);
+    qint64 m = a % b;
+    if (m != 0 && ((m < 0) != (b < 0)))
+        m += b;
+    return m;
 }
 
 // Decimal value of a run of Unicode Nd digits; the regex guarantees that every
@@ -64,7 +69,7 @@ QString matchable(const QString& text) {
 
 QString ms_to_tag(qint64 ms) {
     const qint64 q = floor_div(ms, 10);
-    const qint64 r = ms - 10 * q;
+    const qint64 r = floor_mod(ms, 10);
     qint64 total = q;
     if (r > 5 || (r == 5 && q % 2 != 0))
         total = q + 1;

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class TestTimeTag : public QObject {
     Q_OBJECT
 
@@ -39,6 +41,10 @@ void TestTimeTag::ms_to_tag_cases_data() {
     for (const auto& row : rows)
         QTest::addRow("%lld", static_cast<long long>(row.ms))
             << row.ms << QString::fromUtf8(row.tag);
+    QTest::newRow("smallest qint64")
+        << std::numeric_limits<qint64>::min() << QStringLiteral("[-153722867280913:04.19]");
+    QTest::newRow("largest qint64")
+        << std::numeric_limits<qint64>::max() << QStringLiteral("[153722867280912:55.81]");
 }
 
 void TestTimeTag::ms_to_tag_cases() {
@@ -131,6 +137,10 @@ void TestTimeTag::format_time_cases_data() {
     for (const auto& row : rows)
         QTest::addRow("%lld", static_cast<long long>(row.ms))
             << row.ms << QString::fromUtf8(row.text);
+    QTest::newRow("smallest qint64")
+        << std::numeric_limits<qint64>::min() << QStringLiteral("-153722867280913:04");
+    QTest::newRow("largest qint64")
+        << std::numeric_limits<qint64>::max() << QStringLiteral("153722867280912:55");
 }
 
 void TestTimeTag::format_time_cases() {
