@@ -107,15 +107,23 @@ void TestTimeTag::first_tag_to_ms_cases() {
 }
 
 void TestTimeTag::written_tags_read_back() {
+    // Neighbouring positions mostly write the same tag; reading each distinct
+    // tag once keeps the loop quick under the sanitizers.
+    QString last_tag;
+    std::optional<qint64> back;
     for (qint64 ms = 0; ms <= 5999994; ++ms) {
         const qint64 q = ms / 10;
         const qint64 r = ms % 10;
         const qint64 hundredths = (r > 5 || (r == 5 && q % 2 == 1)) ? q + 1 : q;
-        const std::optional<qint64> back = first_tag_to_ms(ms_to_tag(ms));
+        const QString tag = ms_to_tag(ms);
+        if (tag != last_tag) {
+            back = first_tag_to_ms(tag);
+            last_tag = tag;
+        }
         if (back != hundredths * 10)
             QFAIL(qPrintable(QStringLiteral("%1 ms wrote %2, read back %3")
                                  .arg(ms)
-                                 .arg(ms_to_tag(ms))
+                                 .arg(tag)
                                  .arg(back ? QString::number(*back) : QStringLiteral("nothing"))));
     }
     QCOMPARE(first_tag_to_ms(ms_to_tag(5999995)), std::nullopt);
