@@ -85,6 +85,10 @@ QString decode_utf8_dropping_invalid(QByteArrayView bytes) {
     qsizetype written = 0;
     qsizetype i = 0;
     while (i < n) {
+        if (p[i] < 0x80) {
+            o[written++] = p[i++];
+            continue;
+        }
         char32_t cp = 0;
         const int len = well_formed_at(p + i, n - i, cp);
         if (len == 0) {

@@ -23,8 +23,13 @@ qint64 floor_div(qint64 a, qint64 b) {
     return q;
 }
 
+// Not a - b * floor_div(a, b): that product overflows near the ends of the
+// range, and every qint64 is a valid argument.
 qint64 floor_mod(qint64 a, qint64 b) {
-    return a - b * floor_div(a, b);
+    qint64 m = a % b;
+    if (m != 0 && ((m < 0) != (b < 0)))
+        m += b;
+    return m;
 }
 
 // Decimal value of a run of Unicode Nd digits; the regex guarantees that every
@@ -39,11 +44,32 @@ qint64 digits_value(QStringView digits) {
     return value;
 }
 
+// QRegularExpression refuses to match anywhere in a text holding a lone
+// surrogate (pasted text can carry one). U+FFFD in its place keeps every
+// offset and cannot be part of a tag.
+QString matchable(const QString& text) {
+    const qsizetype n = text.size();
+    QString out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (out.isNull())
+            out = text;
+        out[i] = QChar::ReplacementCharacter;
+    }
+    return out.isNull() ? text : out;
+}
+
 } // namespace
 
 QString ms_to_tag(qint64 ms) {
     const qint64 q = floor_div(ms, 10);
-    const qint64 r = ms - 10 * q;
+    const qint64 r = floor_mod(ms, 10);
     qint64 total = q;
     if (r > 5 || (r == 5 && q % 2 != 0))
         total = q + 1;
@@ -55,7 +81,7 @@ QString ms_to_tag(qint64 ms) {
 }
 
 std::optional<qint64> first_tag_to_ms(const QString& line) {
-    const QRegularExpressionMatch m = TIME_TAG_RE.match(line);
+    const QRegularExpressionMatch m = TIME_TAG_RE.match(matchable(line));
     if (!m.hasMatch())
         return std::nullopt;
     const qint64 minutes = digits_value(m.capturedView(1));
@@ -76,7 +102,7 @@ QString format_time(qint64 ms) {
 }
 
 QString remove_all_tags(const QString& line) {
-    const QRegularExpressionMatch m = LEADING_TAG_RUN_RE.match(line);
+    const QRegularExpressionMatch m = LEADING_TAG_RUN_RE.match(matchable(line));
     const qsizetype cut = m.hasMatch() ? m.capturedEnd(0) : 0;
     return trim_leading_whitespace(line.mid(cut));
 }

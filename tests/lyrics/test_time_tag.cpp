@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class TestTimeTag : public QObject {
     Q_OBJECT
 
@@ -39,6 +41,10 @@ void TestTimeTag::ms_to_tag_cases_data() {
     for (const auto& row : rows)
         QTest::addRow("%lld", static_cast<long long>(row.ms))
             << row.ms << QString::fromUtf8(row.tag);
+    QTest::newRow("smallest qint64")
+        << std::numeric_limits<qint64>::min() << QStringLiteral("[-153722867280913:04.19]");
+    QTest::newRow("largest qint64")
+        << std::numeric_limits<qint64>::max() << QStringLiteral("[153722867280912:55.81]");
 }
 
 void TestTimeTag::ms_to_tag_cases() {
@@ -87,6 +93,11 @@ void TestTimeTag::first_tag_to_ms_cases_data() {
     };
     for (const auto& row : rows)
         QTest::newRow(row.name) << QString::fromUtf8(row.line) << row.ms;
+    // Pasted text can hold a lone surrogate; the rest of the line still counts.
+    QTest::newRow("lone surrogate after the tag")
+        << QStringLiteral("[01:23.45]x") + QChar(0xD800) << std::optional<qint64>(83450);
+    QTest::newRow("lone surrogate before the tag")
+        << QString(QChar(0xDC00)) + QStringLiteral("[01:23.45]") << std::optional<qint64>(83450);
 }
 
 void TestTimeTag::first_tag_to_ms_cases() {
@@ -96,15 +107,23 @@ void TestTimeTag::first_tag_to_ms_cases() {
 }
 
 void TestTimeTag::written_tags_read_back() {
+    // Neighbouring positions mostly write the same tag; reading each distinct
+    // tag once keeps the loop quick under the sanitizers.
+    QString last_tag;
+    std::optional<qint64> back;
     for (qint64 ms = 0; ms <= 5999994; ++ms) {
         const qint64 q = ms / 10;
         const qint64 r = ms % 10;
         const qint64 hundredths = (r > 5 || (r == 5 && q % 2 == 1)) ? q + 1 : q;
-        const std::optional<qint64> back = first_tag_to_ms(ms_to_tag(ms));
+        const QString tag = ms_to_tag(ms);
+        if (tag != last_tag) {
+            back = first_tag_to_ms(tag);
+            last_tag = tag;
+        }
         if (back != hundredths * 10)
             QFAIL(qPrintable(QStringLiteral("%1 ms wrote %2, read back %3")
                                  .arg(ms)
-                                 .arg(ms_to_tag(ms))
+                                 .arg(tag)
                                  .arg(back ? QString::number(*back) : QStringLiteral("nothing"))));
     }
     QCOMPARE(first_tag_to_ms(ms_to_tag(5999995)), std::nullopt);
@@ -126,6 +145,10 @@ void TestTimeTag::format_time_cases_data() {
     for (const auto& row : rows)
         QTest::addRow("%lld", static_cast<long long>(row.ms))
             << row.ms << QString::fromUtf8(row.text);
+    QTest::newRow("smallest qint64")
+        << std::numeric_limits<qint64>::min() << QStringLiteral("-153722867280913:04");
+    QTest::newRow("largest qint64")
+        << std::numeric_limits<qint64>::max() << QStringLiteral("153722867280912:55");
 }
 
 void TestTimeTag::format_time_cases() {
@@ -162,6 +185,8 @@ void TestTimeTag::remove_all_tags_cases_data() {
     };
     for (const auto& row : rows)
         QTest::newRow(row.name) << QString::fromUtf8(row.line) << QString::fromUtf8(row.result);
+    QTest::newRow("lone surrogate later in the line")
+        << QStringLiteral("[00:01.00] x") + QChar(0xD800) << QStringLiteral("x") + QChar(0xD800);
 }
 
 void TestTimeTag::remove_all_tags_cases() {

@@ -266,6 +266,7 @@ class TestAudioPlayer : public QObject {
         QTest::addColumn<QString>("action");
         QTest::addColumn<qint64>("answer_after");
         QTest::addColumn<double>("rate_after");
+        QTest::addRow("seek back a little") << "seek" << qint64(1900) << 1.0;
         QTest::addRow("seek back") << "seek" << qint64(200) << 1.0;
         QTest::addRow("seek ahead") << "seek" << qint64(40000) << 1.0;
         QTest::addRow("rate change") << "rate" << qint64(2000) << 2.0;

@@ -72,6 +72,10 @@ class TestVlcEngine : public QObject {
         QCOMPARE(player->get_time_ms(), -1);
         QCOMPARE(player->get_duration_ms(), -1);
         QVERIFY(!player->is_playing());
+
+        AudioPlayer program_player; // the program's own instance, with "--quiet" only
+        QCOMPARE(program_player.get_time_ms(), -1);
+        QCOMPARE(program_player.get_duration_ms(), -1);
     }
 
     void load_leaves_track_paused_at_start_data() {

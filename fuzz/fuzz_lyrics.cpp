@@ -1,0 +1,99 @@
+// libFuzzer target for the lyric text library: decoding, parsing, writing,
+// line splitting, trimming and the time-tag conversions. Each check below is
+// a property that must hold for every input; a failure aborts so the fuzzer
+// keeps the input.
+
+#include "lyrics/lrc_text.h"
+#include "lyrics/text_rules.h"
+#include "lyrics/time_tag.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "property broken: %s\n", what);
+        std::abort();
+    }
+}
+
+bool is_break(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || (u >= 0x1C && u <= 0x1E) || u == 0x85 || u == 0x2028 ||
+           u == 0x2029;
+}
+
+void text_properties(const QString& text) {
+    const QStringList lines = split_lines(text);
+    for (const QString& line : lines) {
+        for (QChar c : line)
+            check(!is_break(c), "split_lines left a break inside a line");
+    }
+    for (const QString& line : lines) {
+        const QString trimmed = trim_leading_whitespace(line);
+        check(line.endsWith(trimmed), "trim is not a suffix");
+        check(trimmed.isEmpty() == is_blank(line), "trim and is_blank disagree");
+        check(trimmed.isEmpty() || !is_lyric_whitespace(trimmed.at(0).unicode()),
+              "trim left leading whitespace");
+
+        const QString stripped = remove_all_tags(line);
+        check(line.endsWith(stripped), "remove_all_tags changed more than the start");
+
+        if (const std::optional<qint64> ms = first_tag_to_ms(line))
+            check(*ms >= 0 && *ms <= (99 * 60 + 99) * 1000 + 999 * 10, "tag out of range");
+    }
+}
+
+// The hundredths ms_to_tag should write, by a different route than the
+// library: double precision rounding half to even is exact on this range.
+qint64 expected_hundredths(qint64 ms) {
+    const qint64 q = ms / 10;
+    const qint64 r = ms % 10;
+    return (r > 5 || (r == 5 && q % 2 == 1)) ? q + 1 : q;
+}
+
+void round_trip(const uint8_t* data, size_t size) {
+    uint64_t raw = 0;
+    std::memcpy(&raw, data, size < sizeof raw ? size : sizeof raw);
+    const auto any = static_cast<qint64>(raw);
+    // Any value must format without trouble, extremes included.
+    check(ms_to_tag(any).startsWith(u'['), "ms_to_tag lost its bracket");
+    check(!format_time(any).isEmpty(), "format_time gave nothing");
+
+    const qint64 ms = static_cast<qint64>(raw % 6'000'000);
+    const std::optional<qint64> back = first_tag_to_ms(ms_to_tag(ms));
+    if (ms <= 5'999'994)
+        check(back == expected_hundredths(ms) * 10, "tag did not read back");
+    else
+        check(!back.has_value(), "three-digit minutes were read");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+
+    const QString text = decode_utf8_dropping_invalid(bytes);
+    check(text.size() <= bytes.size(), "decoding grew the text");
+    check(decode_utf8_dropping_invalid(text.toUtf8()) == text, "decoding kept an invalid byte");
+    text_properties(text);
+
+    // Headers and lines that were read are written and read back unchanged.
+    const LyricsDocument doc = parse_lrc_bytes(bytes);
+    for (bool crlf : {false, true})
+        check(parse_lrc_bytes(lrc_bytes(doc.header, doc.lines, crlf)) == doc,
+              "written document read back differently");
+
+    // Text from other sources (the clipboard, the edit field) may hold lone
+    // surrogates that no decoder would produce.
+    const QString utf16(reinterpret_cast<const QChar*>(data), static_cast<qsizetype>(size / 2));
+    text_properties(utf16);
+
+    round_trip(data, size);
+    lrc_path_for(text);
+    return 0;
+}
