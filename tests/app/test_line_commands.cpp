@@ -1,6 +1,3 @@
-// The harness clicks box buttons; it needs QPushButton complete.
-#include <QPushButton>
-
 #include "tests/support/window_harness.h"
 
 #include "app/main_window.h"
@@ -12,7 +9,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -87,7 +83,7 @@ std::shared_ptr<SeenBox> answer_question(QMessageBox::StandardButton answer) {
 class NoQuestion {
   public:
     NoQuestion() {
-        QObject::connect(&poll, &QTimer::timeout, [this] {
+        QObject::connect(&poll, &QTimer::timeout, &poll, [this] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 asked = true;
                 dialog->reject();
