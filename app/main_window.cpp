@@ -176,6 +176,7 @@ void MainWindow::build_wave_column(QWidget* left_widget) {
 
 void MainWindow::build_list_column(QWidget* right_widget) {
     list_widget = new QListWidget;
+    setup_line_list_view();
     connect(list_widget, &QListWidget::itemSelectionChanged, this, &MainWindow::on_select_line);
     connect(list_widget, &QListWidget::itemDoubleClicked, this, &MainWindow::on_double_click_seek);
     edit_line = new QLineEdit;

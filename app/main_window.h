@@ -162,4 +162,8 @@ private:
     // wave_peaks while the file is unchanged. The error is a reason for the user.
     std::expected<void, QString> draw_open_track(const QString& wave_color, const QString& bg_color);
     void update_current_line(qint64 position_ms);
+
+    // Line list view set-up (line_commands.cpp): one row height for all rows,
+    // so that a change in a long list costs no relayout of every row.
+    void setup_line_list_view();
 };

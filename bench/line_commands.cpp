@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
         w.lines.clear();
         w.list_widget->clear();
         QApplication::processEvents();
-        const auto f = time_repeatedly(1, [] {}, [&] { w.import_clipboard(); });
+        const auto f = time_repeatedly(
+            1, [] {}, [&] { w.import_clipboard(); });
         import_figures.alone_ms.push_back(f.alone_ms[0]);
         import_figures.settled_ms.push_back(f.settled_ms[0]);
     }
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
     print("stamp_blank", time_repeatedly(runs, at_middle, [&] { w.stamp_blank(); }));
     print("insert_line", time_repeatedly(runs, at_middle, [&] { w.insert_line(); }));
     print("delete_line", time_repeatedly(runs * 2, at_middle, [&] { w.delete_line(); }));
-    print("undo_delete", time_repeatedly(runs * 2, [] {}, [&] { w.undo_delete(); }));
+    print("undo_delete", time_repeatedly(
+                             runs * 2, [] {}, [&] { w.undo_delete(); }));
     print("move_line (+1)", time_repeatedly(runs, at_middle, [&] { w.move_line(+1); }));
     return 0;
 }

@@ -1,6 +1,3 @@
-// The harness clicks box buttons; it needs QPushButton complete.
-#include <QPushButton>
-
 #include "tests/support/window_harness.h"
 
 #include "app/main_window.h"
@@ -11,8 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -87,7 +84,7 @@ std::shared_ptr<SeenBox> answer_question(QMessageBox::StandardButton answer) {
 class NoQuestion {
   public:
     NoQuestion() {
-        QObject::connect(&poll, &QTimer::timeout, [this] {
+        QObject::connect(&poll, &QTimer::timeout, &poll, [this] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 asked = true;
                 dialog->reject();
@@ -114,6 +111,7 @@ class TestLineCommands : public QObject {
     void stamp_time_data();
     void stamp_time();
     void stamp_time_centres_next_line();
+    void rows_hold_japanese_text();
     void keys_from_the_focused_edit_field();
 
     void inserting_commands_data();
@@ -244,6 +242,32 @@ void TestLineCommands::stamp_time_centres_next_line() {
                             .arg(moved.top())
                             .arg(moved.bottom())
                             .arg(height)));
+}
+
+// All rows share one height, measured on one row; a Latin or empty line there
+// must not make the Japanese rows shorter than their text, at any font size.
+void TestLineCommands::rows_hold_japanese_text() {
+    MainWindow& w = *win->window;
+    const QStringList texts{"[00:01.00]歌詞の行です", "abc", ""};
+    fill(w, texts);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (const int size : {12, 9, 28}) {
+        w.apply_font_size(size);
+        QListWidget natural;
+        natural.setFont(w.list_widget->font());
+        natural.addItems(texts);
+        const int needed = natural.sizeHintForIndex(natural.model()->index(0, 0)).height();
+        QApplication::processEvents();
+        for (int row = 0; row < texts.size(); ++row)
+            QVERIFY2(w.list_widget->visualItemRect(w.list_widget->item(row)).height() >= needed,
+                     qPrintable(
+                         QString("font %1, row %2: %3 < %4")
+                             .arg(size)
+                             .arg(row)
+                             .arg(w.list_widget->visualItemRect(w.list_widget->item(row)).height())
+                             .arg(needed)));
+    }
 }
 
 void TestLineCommands::keys_from_the_focused_edit_field() {
