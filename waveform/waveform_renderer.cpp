@@ -177,11 +177,18 @@ class FoldedTrack {
     qint64 last_index;
 };
 
-void cover_rows(std::vector<float>& coverage, double top, double bottom, double weight) {
+// Rows from top to bottom (fractional) covered with weight; rows in
+// [solid_from, solid_to) are already fully covered and are skipped.
+void cover_rows(std::vector<float>& coverage, double top, double bottom, double weight,
+                int solid_from = 0, int solid_to = 0) {
     const int height = static_cast<int>(coverage.size());
     const int first = std::max(0, static_cast<int>(std::floor(top)));
     const int last = std::min(height, static_cast<int>(std::ceil(bottom)));
     for (int row = first; row < last; ++row) {
+        if (row == solid_from && solid_to > solid_from) {
+            row = solid_to - 1;
+            continue;
+        }
         const double overlap = std::min(double(row + 1), bottom) - std::max(double(row), top);
         const float a = static_cast<float>(std::clamp(overlap, 0.0, 1.0) * weight);
         coverage[row] = std::max(coverage[row], a);
@@ -208,14 +215,26 @@ void draw_columns(QImage& image, const TrackPeaks& peaks, const VerticalMap& map
     const QRgb wave = wave_colour.rgb();
     const QRgb bg = bg_colour.rgb();
     std::vector<float> coverage(height);
+    // One detach up front; scanLine() on a non-const image checks on every call.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    int solid_from = 0;
+    int solid_to = 0;
     const auto cover = [&](double from_px, double to_px, double pad, double weight) {
         const ValueRange range =
             track.range_between(from_px * samples_per_px, to_px * samples_per_px);
-        cover_rows(coverage, map.y(range.hi) - pad, map.y(range.lo) + pad, weight);
+        const double top = map.y(range.hi) - pad;
+        const double bottom = map.y(range.lo) + pad;
+        cover_rows(coverage, top, bottom, weight, solid_from, solid_to);
+        return std::pair{top, bottom};
     };
     for (int column = 0; column < width; ++column) {
         std::fill(coverage.begin(), coverage.end(), 0.0f);
-        cover(column, column + 1, HALF_STROKE, 1.0);
+        solid_from = solid_to = 0;
+        const auto [top, bottom] = cover(column, column + 1, HALF_STROKE, 1.0);
+        // A dense track fills most of the column; the faint bleed cannot add there.
+        solid_from = std::max(0, static_cast<int>(std::ceil(top)));
+        solid_to = std::min(height, static_cast<int>(std::floor(bottom)));
         // Beyond the edge the stroke is a sliver; it adds no height of its own.
         // Each step is drawn as faint as the least the stroke covers in it, so
         // the last, where Qt's rounding too would show nothing, is left out.
@@ -229,7 +248,7 @@ void draw_columns(QImage& image, const TrackPeaks& peaks, const VerticalMap& map
         }
         for (int row = 0; row < height; ++row)
             if (coverage[row] > 0.0f)
-                reinterpret_cast<QRgb*>(image.scanLine(row))[column] =
+                reinterpret_cast<QRgb*>(bits + row * stride)[column] =
                     blend(bg, wave, coverage[row]);
     }
 }
