@@ -12,16 +12,18 @@ inline float finite_or_zero(float x) {
 }
 } // namespace
 
-PeakBuilder::PeakBuilder() {
+PeakBuilder::PeakBuilder(std::size_t block_cap) : cap(std::max<std::size_t>(2, block_cap & ~1u)) {
     peaks.block_size = 1;
-    peaks.block_min.reserve(BLOCK_CAP);
-    peaks.block_max.reserve(BLOCK_CAP);
+    for (auto* blocks : {&peaks.block_min, &peaks.block_max, &peaks.block_first, &peaks.block_last})
+        blocks->reserve(cap);
 }
 
-void PeakBuilder::push_block(float lo, float hi) {
+void PeakBuilder::push_block(float lo, float hi, float first, float last) {
     peaks.block_min.push_back(lo);
     peaks.block_max.push_back(hi);
-    if (peaks.block_min.size() == BLOCK_CAP)
+    peaks.block_first.push_back(first);
+    peaks.block_last.push_back(last);
+    if (peaks.block_min.size() == cap)
         merge_pairs();
 }
 
@@ -30,9 +32,11 @@ void PeakBuilder::merge_pairs() {
     for (std::size_t k = 0; k < half; ++k) {
         peaks.block_min[k] = std::min(peaks.block_min[2 * k], peaks.block_min[2 * k + 1]);
         peaks.block_max[k] = std::max(peaks.block_max[2 * k], peaks.block_max[2 * k + 1]);
+        peaks.block_first[k] = peaks.block_first[2 * k];
+        peaks.block_last[k] = peaks.block_last[2 * k + 1];
     }
-    peaks.block_min.resize(half);
-    peaks.block_max.resize(half);
+    for (auto* blocks : {&peaks.block_min, &peaks.block_max, &peaks.block_first, &peaks.block_last})
+        blocks->resize(half);
     peaks.block_size *= 2;
 }
 
@@ -41,7 +45,7 @@ void PeakBuilder::add(const float* samples, std::size_t count) {
     while (count > 0) {
         if (peaks.block_size == 1) {
             const float x = finite_or_zero(*samples);
-            push_block(x, x);
+            push_block(x, x, x, x);
             ++samples;
             --count;
             continue;
@@ -49,6 +53,9 @@ void PeakBuilder::add(const float* samples, std::size_t count) {
         const auto size = static_cast<std::size_t>(peaks.block_size);
         const std::size_t take = std::min(count, size - filled);
         // Plain loops over a contiguous run so that the compiler vectorises them.
+        if (filled == 0)
+            open_first = finite_or_zero(samples[0]);
+        const float last = finite_or_zero(samples[take - 1]);
         float lo = filled ? open_min : FLT_MAX;
         float hi = filled ? open_max : -FLT_MAX;
         for (std::size_t i = 0; i < take; ++i) {
@@ -61,10 +68,11 @@ void PeakBuilder::add(const float* samples, std::size_t count) {
         filled += take;
         if (filled == size) {
             filled = 0;
-            push_block(lo, hi);
+            push_block(lo, hi, open_first, last);
         } else {
             open_min = lo;
             open_max = hi;
+            open_last = last;
         }
     }
 }
@@ -73,9 +81,11 @@ TrackPeaks PeakBuilder::finish() {
     if (filled > 0) {
         peaks.block_min.push_back(open_min);
         peaks.block_max.push_back(open_max);
+        peaks.block_first.push_back(open_first);
+        peaks.block_last.push_back(open_last);
         filled = 0;
     }
-    peaks.block_min.shrink_to_fit();
-    peaks.block_max.shrink_to_fit();
+    for (auto* blocks : {&peaks.block_min, &peaks.block_max, &peaks.block_first, &peaks.block_last})
+        blocks->shrink_to_fit();
     return std::move(peaks);
 }

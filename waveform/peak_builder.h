@@ -13,17 +13,20 @@ class PeakBuilder {
   public:
     static constexpr std::size_t BLOCK_CAP = std::size_t{1} << 17;
 
-    PeakBuilder();
+    explicit PeakBuilder(std::size_t block_cap = BLOCK_CAP);
     void add(const float* samples, std::size_t count);
     // Moves the folded blocks out; the builder is spent afterwards.
     TrackPeaks finish();
 
   private:
-    void push_block(float lo, float hi);
+    void push_block(float lo, float hi, float first, float last);
     void merge_pairs();
 
+    std::size_t cap;
     TrackPeaks peaks;
     std::size_t filled = 0; // samples already in the open block
     float open_min = 0.0f;
     float open_max = 0.0f;
+    float open_first = 0.0f;
+    float open_last = 0.0f;
 };

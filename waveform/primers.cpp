@@ -1,5 +1,6 @@
 #include "waveform/primers.h"
 
+#include "waveform/peak_builder.h"
 #include "waveform/track_peaks.h"
 #include "waveform/waveform_renderer.h"
 
@@ -18,12 +19,10 @@ struct SoundFileCloser {
 } // namespace
 
 void prime_renderer() {
-    TrackPeaks silence;
-    silence.sample_count = 1000;
-    silence.block_size = 1;
-    silence.block_min.assign(1000, 0.0f);
-    silence.block_max.assign(1000, 0.0f);
-    (void)render_peaks(silence, 100, 100, QStringLiteral("lime"), QStringLiteral("black"));
+    PeakBuilder builder;
+    const std::vector<float> zeros(1000, 0.0f);
+    builder.add(zeros.data(), zeros.size());
+    (void)render_peaks(builder.finish(), 100, 100, QStringLiteral("lime"), QStringLiteral("black"));
 }
 
 void prime_decoder() {

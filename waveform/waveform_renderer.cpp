@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <QPolygonF>
 #include <QRegularExpression>
@@ -25,9 +27,8 @@ constexpr double DOTS_PER_METRE = 100.0 / 0.0254;
 // Up to this many samples per pixel column the true polyline is cheap enough
 // to stroke as it is; beyond it, the columns are drawn from folded extents.
 constexpr qint64 POLYLINE_SAMPLES_PER_COLUMN = 8;
-// Each pixel column is measured in this many slices, so that a stroke lying
-// just across a column boundary bleeds into the neighbour as it would.
-constexpr int SLICES_PER_COLUMN = 8;
+// The reach of the stroke across a column edge, in steps of fading coverage.
+constexpr int BLEED_STEPS = 8;
 
 std::expected<QColor, QString> parse_colour(const QString& text) {
     static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
@@ -102,110 +103,152 @@ void draw_polyline(QImage& image, const TrackPeaks& peaks, const VerticalMap& ma
         for (qint64 i = 0; i < n; ++i)
             points << QPointF(double(i) * width / double(n - 1), map.y(peaks.block_min[i]));
     }
+    // Qt strokes any pen up to one pixel wide as a one-pixel line; filling the
+    // outline instead keeps the stroke's true, thinner coverage.
+    QPainterPath path;
+    path.addPolygon(points);
+    const QPainterPathStroker stroker(
+        QPen(wave, STROKE_PX, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(wave, STROKE_PX, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
-    painter.drawPolyline(points);
+    painter.fillPath(stroker.createStroke(path), wave);
 }
 
-// The values the polyline takes inside each slice of the picture's width.
-std::vector<ValueRange> slice_ranges(const TrackPeaks& peaks, int slice_count) {
-    std::vector<ValueRange> slices(slice_count);
-    const qint64 n = peaks.sample_count;
-    const double per_sample = double(slice_count) / double(n - 1);
-    const auto slice_at = [&](double position) {
-        return std::clamp(static_cast<int>(std::floor(position)), 0, slice_count - 1);
-    };
-    if (peaks.block_size == 1) {
-        const auto& v = peaks.block_min;
-        for (qint64 i = 0; i + 1 < n; ++i) {
-            const double from = double(i) * per_sample;
-            const double to = double(i + 1) * per_sample;
-            const int first = slice_at(from);
-            const int last = slice_at(to);
-            if (first == last) {
-                slices[first].add(v[i]);
-                slices[first].add(v[i + 1]);
-                continue;
-            }
-            // The segment crosses slice edges: its values there are interpolated.
-            const double slope = (double(v[i + 1]) - double(v[i])) / (to - from);
-            for (int s = first; s <= last; ++s) {
-                const double a = std::max(from, double(s));
-                const double b = std::min(to, double(s + 1));
-                slices[s].add(float(v[i] + slope * (a - from)));
-                slices[s].add(float(v[i] + slope * (b - from)));
-            }
+// What the folded track knows of the polyline: exact values while every
+// sample is kept, and inside a block the line from its first to its last sample.
+class FoldedTrack {
+  public:
+    explicit FoldedTrack(const TrackPeaks& peaks)
+        : peaks(peaks), size(peaks.block_size), last_index(peaks.sample_count - 1) {}
+
+    // The values the polyline takes for sample positions from..to (fractional).
+    ValueRange range_between(double from, double to) const {
+        ValueRange range;
+        from = std::clamp(from, 0.0, double(last_index));
+        to = std::clamp(to, 0.0, double(last_index));
+        range.add(value_at(from));
+        range.add(value_at(to));
+        const qint64 first = static_cast<qint64>(std::ceil(from));
+        const qint64 last = static_cast<qint64>(std::floor(to));
+        if (first > last)
+            return range;
+        // Blocks cut by either end count with the samples up to the cut;
+        // whole blocks in between count with their extremes.
+        const qint64 first_whole = (first + size - 1) / size;
+        const qint64 end_whole = (last + 1) / size; // one past the last whole block
+        if (first_whole >= end_whole) {
+            range.add(sample(first));
+            range.add(sample(last));
+            return range;
         }
-        return slices;
+        if (first < first_whole * size)
+            range.add(sample(first));
+        if (last >= end_whole * size)
+            range.add(sample(last));
+        for (qint64 k = first_whole; k < end_whole; ++k) {
+            range.lo = std::min(range.lo, peaks.block_min[k]);
+            range.hi = std::max(range.hi, peaks.block_max[k]);
+        }
+        return range;
     }
-    // A block stands for its samples and the step to the next block's first one.
-    const qint64 size = peaks.block_size;
-    for (std::size_t k = 0; k < peaks.block_min.size(); ++k) {
-        const qint64 first_sample = qint64(k) * size;
-        const qint64 end_sample = std::min(first_sample + size, n - 1);
-        const ValueRange block{peaks.block_min[k], peaks.block_max[k]};
-        for (int s = slice_at(double(first_sample) * per_sample),
-                 last = slice_at(double(end_sample) * per_sample);
-             s <= last; ++s)
-            slices[s].add(block);
-    }
-    return slices;
-}
 
-void cover_rows(std::vector<float>& coverage, double top, double bottom, double weight) {
+  private:
+    float sample(qint64 i) const {
+        const qint64 k = i / size;
+        if (size == 1)
+            return peaks.block_min[k];
+        const qint64 start = k * size;
+        const qint64 end = std::min(start + size, last_index + 1) - 1;
+        if (i == start || end == start)
+            return peaks.block_first[k];
+        const double share = double(i - start) / double(end - start);
+        return float(peaks.block_first[k] + (peaks.block_last[k] - peaks.block_first[k]) * share);
+    }
+    float value_at(double t) const {
+        const auto i = static_cast<qint64>(std::floor(t));
+        const double share = t - double(i);
+        if (share == 0.0 || i >= last_index)
+            return sample(std::min(i, last_index));
+        return float(sample(i) + (double(sample(i + 1)) - sample(i)) * share);
+    }
+
+    const TrackPeaks& peaks;
+    qint64 size;
+    qint64 last_index;
+};
+
+// Rows from top to bottom (fractional) covered with weight; rows in
+// [solid_from, solid_to) are already fully covered and are skipped.
+void cover_rows(std::vector<float>& coverage, double top, double bottom, double weight,
+                int solid_from = 0, int solid_to = 0) {
     const int height = static_cast<int>(coverage.size());
     const int first = std::max(0, static_cast<int>(std::floor(top)));
     const int last = std::min(height, static_cast<int>(std::ceil(bottom)));
     for (int row = first; row < last; ++row) {
+        if (row == solid_from && solid_to > solid_from) {
+            row = solid_to - 1;
+            continue;
+        }
         const double overlap = std::min(double(row + 1), bottom) - std::max(double(row), top);
         const float a = static_cast<float>(std::clamp(overlap, 0.0, 1.0) * weight);
         coverage[row] = std::max(coverage[row], a);
     }
 }
 
+// Any coverage at all shows: a stroke that touches a pixel never vanishes in rounding.
 QRgb blend(QRgb bg, QRgb wave, float a) {
+    a = std::max(a, 1.0f / 255.0f);
     const auto mix = [a](int from, int to) { return from + qRound(float(to - from) * a); };
     return qRgb(mix(qRed(bg), qRed(wave)), mix(qGreen(bg), qGreen(wave)),
                 mix(qBlue(bg), qBlue(wave)));
 }
 
-// Each pixel column covers the polyline's extent within it; a stroke just
-// across the column's edges adds the faint bleed an antialiased stroke of
-// this width gives there.
+// Each pixel column covers the polyline's extent within it. The stroke of
+// the polyline just beyond either edge reaches into the column too, as faint
+// as the little of its width that crosses the edge.
 void draw_columns(QImage& image, const TrackPeaks& peaks, const VerticalMap& map,
                   const QColor& wave_colour, const QColor& bg_colour) {
     const int width = image.width();
     const int height = image.height();
-    const int slice_count = width * SLICES_PER_COLUMN;
-    const std::vector<ValueRange> slices = slice_ranges(peaks, slice_count);
+    const FoldedTrack track(peaks);
+    const double samples_per_px = double(peaks.sample_count - 1) / width;
     const QRgb wave = wave_colour.rgb();
     const QRgb bg = bg_colour.rgb();
     std::vector<float> coverage(height);
-    const auto cover = [&](const ValueRange& range, double weight) {
-        if (!range.empty())
-            cover_rows(coverage, map.y(range.hi) - HALF_STROKE, map.y(range.lo) + HALF_STROKE,
-                       weight);
+    // One detach up front; scanLine() on a non-const image checks on every call.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    int solid_from = 0;
+    int solid_to = 0;
+    const auto cover = [&](double from_px, double to_px, double pad, double weight) {
+        const ValueRange range =
+            track.range_between(from_px * samples_per_px, to_px * samples_per_px);
+        const double top = map.y(range.hi) - pad;
+        const double bottom = map.y(range.lo) + pad;
+        cover_rows(coverage, top, bottom, weight, solid_from, solid_to);
+        return std::pair{top, bottom};
     };
     for (int column = 0; column < width; ++column) {
         std::fill(coverage.begin(), coverage.end(), 0.0f);
-        const int first = column * SLICES_PER_COLUMN;
-        ValueRange core;
-        for (int s = first; s < first + SLICES_PER_COLUMN; ++s)
-            core.add(slices[s]);
-        cover(core, 1.0);
-        for (int j = 0;; ++j) {
-            const double bleed = HALF_STROKE - (j + 0.5) / SLICES_PER_COLUMN;
-            if (bleed <= 0.0)
-                break;
-            if (first - 1 - j >= 0)
-                cover(slices[first - 1 - j], bleed);
-            if (first + SLICES_PER_COLUMN + j < slice_count)
-                cover(slices[first + SLICES_PER_COLUMN + j], bleed);
+        solid_from = solid_to = 0;
+        const auto [top, bottom] = cover(column, column + 1, HALF_STROKE, 1.0);
+        // A dense track fills most of the column; the faint bleed cannot add there.
+        solid_from = std::max(0, static_cast<int>(std::ceil(top)));
+        solid_to = std::min(height, static_cast<int>(std::floor(bottom)));
+        // Beyond the edge the stroke is a sliver; it adds no height of its own.
+        // Each step is drawn as faint as the least the stroke covers in it, so
+        // the last, where Qt's rounding too would show nothing, is left out.
+        for (int j = 0; j + 1 < BLEED_STEPS; ++j) {
+            const double near = HALF_STROKE * j / BLEED_STEPS;
+            const double far = HALF_STROKE * (j + 1) / BLEED_STEPS;
+            if (column > 0)
+                cover(column - far, column - near, 0.0, HALF_STROKE - far);
+            if (column + 1 < width)
+                cover(column + 1 + near, column + 1 + far, 0.0, HALF_STROKE - far);
         }
         for (int row = 0; row < height; ++row)
             if (coverage[row] > 0.0f)
-                reinterpret_cast<QRgb*>(image.scanLine(row))[column] =
+                reinterpret_cast<QRgb*>(bits + row * stride)[column] =
                     blend(bg, wave, coverage[row]);
     }
 }
@@ -220,8 +263,12 @@ std::expected<QImage, QString> render_peaks(const TrackPeaks& peaks, int width_p
     const auto bg = parse_colour(bg_color);
     if (!bg)
         return std::unexpected(bg.error());
-    if (peaks.sample_count <= 0 || peaks.block_min.empty() ||
-        peaks.block_min.size() != peaks.block_max.size())
+    const std::size_t blocks = peaks.block_min.size();
+    if (peaks.sample_count <= 0 || peaks.block_size < 1 || blocks == 0 ||
+        peaks.block_max.size() != blocks ||
+        (peaks.block_size > 1 &&
+         (peaks.block_first.size() != blocks || peaks.block_last.size() != blocks)) ||
+        qint64(blocks) != (peaks.sample_count + peaks.block_size - 1) / peaks.block_size)
         return std::unexpected(QStringLiteral("音声データがありません"));
 
     const int width = std::max(1, width_px);
