@@ -44,7 +44,7 @@ void text_properties(const QString& text) {
         check(line.endsWith(stripped), "remove_all_tags changed more than the start");
 
         if (const std::optional<qint64> ms = first_tag_to_ms(line))
-            check(*ms >= 0 && *ms <= (99 * 60 + 99) * 1000 + 999 * 10, "tag out of range");
+            check(*ms >= 0 && *ms <= (99 * 60 + 99) * 1000 + 999, "tag out of range");
     }
 }
 

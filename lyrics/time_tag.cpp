@@ -86,11 +86,12 @@ std::optional<qint64> first_tag_to_ms(const QString& line) {
         return std::nullopt;
     const qint64 minutes = digits_value(m.capturedView(1));
     const qint64 seconds = digits_value(m.capturedView(2));
-    // The fraction is taken as hundredths whatever its length: [00:01.5] is
-    // 1050 ms and [00:01.500] is 6000 ms, matching how such files were read
-    // before.
-    const qint64 fraction = digits_value(m.capturedView(3));
-    return (minutes * 60 + seconds) * 1000 + fraction * 10;
+    // The fraction is a decimal fraction of a second: other programs write
+    // tenths or milliseconds, and [01:23.456] is 83456 ms, not 87560.
+    const QStringView fraction = m.capturedView(3);
+    static constexpr qint64 ms_per_unit[] = {0, 100, 10, 1};
+    const qint64 fraction_ms = digits_value(fraction) * ms_per_unit[fraction.toUcs4().size()];
+    return (minutes * 60 + seconds) * 1000 + fraction_ms;
 }
 
 QString format_time(qint64 ms) {
