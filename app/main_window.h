@@ -12,10 +12,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/current_line_times.h"
 #include "playback/audio_engine.h"
 #include "waveform/track_peaks.h"
 
 class AudioPlayer;
+class CurrentLineMarker;
 class FooterBar;
 class QFormLayout;
 class QGroupBox;
@@ -156,4 +158,11 @@ private:
     // wave_peaks while the file is unchanged. The error is a reason for the user.
     std::expected<void, QString> draw_open_track(const QString& wave_color, const QString& bg_color);
     void update_current_line(qint64 position_ms);
+
+    // The playback highlight in the list (tick.cpp, app/current_line_*.h):
+    // the rows' tag times kept between ticks, and the delegate that paints
+    // the mark, made by the first tick that shows one.
+    void show_current_line(std::optional<int> row);
+    LineTimes line_times;
+    CurrentLineMarker* current_line_marker = nullptr;
 };
