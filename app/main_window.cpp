@@ -7,6 +7,7 @@
 #include "playback/audio_player.h"
 
 #include <QDoubleValidator>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +31,10 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     setWindowTitle("Kantrel(Velmorin)");
     resize(1200, 760);
 
+    choose_open_file = [](QWidget* parent, const QString& caption, const QString& dir,
+                          const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    };
     player = engine ? std::make_unique<AudioPlayer>(std::move(engine))
                     : std::make_unique<AudioPlayer>();
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -106,6 +107,11 @@ public:
     // not decode it again.
     std::optional<TrackPeaks> wave_peaks;
     QTemporaryDir tmpdir;
+    // How the user picks a file to open (QFileDialog::getOpenFileName); tests
+    // put a scripted choice here.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
+                          const QString& filter)>
+        choose_open_file;
     std::unique_ptr<AudioPlayer> player;
     QStringList lines;
 

@@ -11,7 +11,7 @@ class AudioEngine;
 // The one wrapper every playback request goes through. Positions and
 // durations are milliseconds; the engine's -1 (no media) is passed on.
 class AudioPlayer {
-public:
+  public:
     // The program's player: its own libVLC instance with "--quiet".
     AudioPlayer();
     // Tests put a stand-in engine (or a libVLC engine with extra options) here.
@@ -35,7 +35,7 @@ public:
     // The media player itself, for the window's direct volume call.
     AudioEngine& media_player() { return *player; }
 
-private:
+  private:
     void reset_clock();
 
     std::unique_ptr<AudioEngine> player;

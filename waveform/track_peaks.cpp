@@ -1,6 +1,8 @@
 #include "waveform/track_peaks.h"
 
-bool TrackPeaks::matches_file() const { return false; }
-std::expected<TrackPeaks, QString> read_track_peaks(const QString&) {
-    return std::unexpected(QString("not built yet"));
+#include <QFileInfo>
+
+bool TrackPeaks::matches_file() const {
+    const QFileInfo info(path);
+    return info.isFile() && info.size() == file_size && info.lastModified() == modified;
 }

@@ -17,8 +17,8 @@ struct TrackPeaks {
     QDateTime modified;
 
     int sample_rate = 0;
-    qint64 sample_count = 0;     // N, the samples of the whole track
-    int block_size = 0;          // samples per block; 1 when every sample is kept
+    qint64 sample_count = 0; // N, the samples of the whole track
+    int block_size = 0;      // samples per block; 1 when every sample is kept
     std::vector<float> block_min;
     std::vector<float> block_max;
 

@@ -16,13 +16,13 @@ std::expected<QImage, QString> render_peaks(const TrackPeaks& peaks, int width_p
 // render_peaks written as a PNG; a file already at out_png is replaced only
 // by a complete new picture, and left untouched on failure.
 std::expected<void, QString> write_peaks_png(const TrackPeaks& peaks, const QString& out_png,
-                                             int width_px, int height_px,
-                                             const QString& wave_color, const QString& bg_color);
+                                             int width_px, int height_px, const QString& wave_color,
+                                             const QString& bg_color);
 
 // The whole track at audio_path drawn into out_png: read_track_peaks followed
 // by write_peaks_png.
 std::expected<void, QString> render_waveform_background(const QString& audio_path,
-                                                         const QString& out_png,
-                                                         int width_px = 1200, int height_px = 220,
-                                                         const QString& wave_color = "lime",
-                                                         const QString& bg_color = "black");
+                                                        const QString& out_png, int width_px = 1200,
+                                                        int height_px = 220,
+                                                        const QString& wave_color = "lime",
+                                                        const QString& bg_color = "black");

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "tests/support/fake_engine.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSettings>

@@ -1,0 +1,86 @@
+#include "app/settings_dialog.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+
+QString wave_button_text(const QString& colour) {
+    return "波形の色: " + colour;
+}
+QString bg_button_text(const QString& colour) {
+    return "背景色: " + colour;
+}
+
+// The chooser deliberately starts from white, not from the current colour.
+// Cancelling returns an invalid colour, which means "no change".
+std::optional<QString> ask_colour() {
+    const QColor chosen = QColorDialog::getColor();
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen.name();
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
+                               const QString& wave_color, const QString& wave_bg_color,
+                               QWidget* parent)
+    : QDialog(parent), wave_color(wave_color), wave_bg_color(wave_bg_color) {
+    setWindowTitle("設定");
+    resize(300, 150);
+    auto* layout = new QVBoxLayout(this);
+
+    layout->addWidget(new QLabel("歌詞フォントサイズ:"));
+    font_size_spin = new QSpinBox;
+    // The range comes first so that a preset outside it lands on the nearest
+    // bound instead of being cut to the default 0..99.
+    font_size_spin->setRange(8, 48);
+    font_size_spin->setValue(current_size);
+    layout->addWidget(font_size_spin);
+
+    btn_wave = new QPushButton(wave_button_text(wave_color));
+    connect(btn_wave, &QPushButton::clicked, this, &SettingsDialog::select_wave_color);
+    layout->addWidget(btn_wave);
+
+    btn_bg = new QPushButton(bg_button_text(wave_bg_color));
+    connect(btn_bg, &QPushButton::clicked, this, &SettingsDialog::select_wave_bg_color);
+    layout->addWidget(btn_bg);
+
+    layout->addWidget(new QLabel("改行コード:"));
+    newline_combo = new QComboBox;
+    newline_combo->addItems({"LF (Unix)", "CRLF (Windows)"});
+    newline_combo->setCurrentIndex(current_newline == "crlf" ? 1 : 0);
+    layout->addWidget(newline_combo);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void SettingsDialog::select_wave_color() {
+    if (const auto chosen = ask_colour()) {
+        wave_color = *chosen;
+        btn_wave->setText(wave_button_text(wave_color));
+    }
+}
+
+void SettingsDialog::select_wave_bg_color() {
+    if (const auto chosen = ask_colour()) {
+        wave_bg_color = *chosen;
+        btn_bg->setText(bg_button_text(wave_bg_color));
+    }
+}
+
+ChosenSettings SettingsDialog::get_settings() const {
+    return {font_size_spin->value(), newline_combo->currentIndex() == 0 ? "lf" : "crlf", wave_color,
+            wave_bg_color};
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+// The byte-level lyric file format, kept apart from the file system so that
+// it builds without <expected> (the fuzzing toolchain lacks it).
+
+// The five header fields of an LRC file, in the order they are written.
+struct LrcHeader {
+    QString ti;
+    QString ar;
+    QString al;
+    QString by;
+    QString offset;
+    bool operator==(const LrcHeader&) const = default;
+};
+
+struct LyricsDocument {
+    LrcHeader header;
+    QStringList lines; // lyric lines in file order, untrimmed
+    bool operator==(const LyricsDocument&) const = default;
+};
+
+// Bytes to text: UTF-8 with every byte that is not part of a well-formed
+// sequence dropped (never replaced); a leading byte-order mark stays as
+// U+FEFF and NUL bytes stay as U+0000. Never fails, linear in the size.
+QString decode_utf8_dropping_invalid(QByteArrayView bytes);
+
+// Header lines and lyric lines from the bytes of a lyric or LRC file. A
+// header value is everything after the lower-case prefix except the line's
+// last code point, whatever it is; the last header line of a field wins.
+LyricsDocument parse_lrc_bytes(QByteArrayView bytes);
+
+// The bytes of an LRC file: headers of non-empty fields, then every line,
+// each followed by LF or CR LF. UTF-8 without a byte-order mark.
+QByteArray lrc_bytes(const LrcHeader& header, const QStringList& lines, bool crlf);
+
+// song.mp3 -> song.lrc, track -> track.lrc, .hidden -> .hidden.lrc,
+// take. -> take..lrc; the folder part is kept.
+QString lrc_path_for(const QString& audio_path);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "playback/audio_engine.h"
+
+#include <QStringList>
+
+#include <memory>
+
+struct libvlc_instance_t;
+struct libvlc_media_player_t;
+
+// AudioEngine over libVLC: one instance of its own and one media player on it.
+class VlcEngine : public AudioEngine {
+  public:
+    // Throws std::runtime_error when libVLC refuses the instance or the media
+    // player, so that the caller can say why the program cannot play.
+    explicit VlcEngine(const QStringList& args);
+    ~VlcEngine() override;
+
+    void set_media_path(const QString& path) override;
+    void play() override;
+    void pause() override;
+    void set_pause(bool paused) override;
+    void stop() override;
+    EngineState state() const override;
+    bool is_playing() const override;
+    qint64 time_ms() const override;
+    qint64 length_ms() const override;
+    void set_time_ms(qint64 ms) override;
+    int set_rate(float rate) override;
+    void set_volume(int volume) override;
+
+  private:
+    struct InstanceRelease {
+        void operator()(libvlc_instance_t* p) const;
+    };
+    struct PlayerRelease {
+        void operator()(libvlc_media_player_t* p) const;
+    };
+
+    // Declared in this order so that the player is released before its instance.
+    std::unique_ptr<libvlc_instance_t, InstanceRelease> instance;
+    std::unique_ptr<libvlc_media_player_t, PlayerRelease> player;
+};

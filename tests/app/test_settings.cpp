@@ -1,0 +1,529 @@
+#include "app/footer_bar.h"
+#include "app/settings_dialog.h"
+#include "tests/support/window_harness.h"
+#include "waveform/track_peaks.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDataStream>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using Store = QVariantMap;
+
+void fill_store(const Store& values) {
+    QSettings store("Velmorin", "Kantrel");
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        store.setValue(it.key(), it.value());
+}
+
+Store read_store() {
+    QSettings store("Velmorin", "Kantrel");
+    Store values;
+    for (const QString& key : store.allKeys())
+        values.insert(key, store.value(key));
+    return values;
+}
+
+// What the settings dialog showed when it opened.
+struct Shown {
+    int size = -1;
+    QString wave_button;
+    QString bg_button;
+    int newline_index = -1;
+    QString title;
+};
+
+// Runs open_settings; `act` may change the dialog and must end it.
+void run_settings(MainWindow& window, std::function<void(SettingsDialog*)> act) {
+    bool answered = false;
+    answer_next_modal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<SettingsDialog*>(modal);
+        QVERIFY(dialog);
+        answered = true;
+        act(dialog);
+    });
+    window.open_settings();
+    QVERIFY(answered);
+}
+
+Shown peek_and_cancel(MainWindow& window) {
+    Shown shown;
+    run_settings(window, [&](SettingsDialog* dialog) {
+        shown = {dialog->font_size_spin->value(), dialog->btn_wave->text(), dialog->btn_bg->text(),
+                 dialog->newline_combo->currentIndex(), dialog->windowTitle()};
+        dialog->reject();
+    });
+    return shown;
+}
+
+// Answers the next colour chooser: checks where it started, then either
+// confirms `pick` or cancels when pick is invalid.
+void answer_colour_chooser(QColor pick, QColor* started_at) {
+    answer_next_modal([pick, started_at](QWidget* modal) {
+        auto* chooser = qobject_cast<QColorDialog*>(modal);
+        if (!chooser) {
+            modal->close();
+            return;
+        }
+        *started_at = chooser->currentColor();
+        if (pick.isValid()) {
+            chooser->setCurrentColor(pick);
+            chooser->accept();
+        } else {
+            chooser->reject();
+        }
+    });
+}
+
+// A short mono 16-bit WAV: a sine loud enough to reach the picture's edges.
+void write_wav(const QString& path, int sample_rate, double seconds) {
+    const int count = int(sample_rate * seconds);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 data_bytes = quint32(count) * 2;
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data_bytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(sample_rate)
+        << quint32(sample_rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << data_bytes;
+    for (int i = 0; i < count; ++i)
+        out << qint16(std::lround(30000 * std::sin(2 * M_PI * 220.0 * i / sample_rate)));
+}
+
+// The redraw tests need a decoder that reads the fixture; without one they
+// would only repeat what failed_redraw_is_reported_and_settings_stay shows.
+#define SKIP_UNLESS_DECODABLE(path)                                                                \
+    if (const auto peaks = read_track_peaks(path); !peaks)                                         \
+        QSKIP(qPrintable("the waveform library cannot read the fixture: " + peaks.error()));
+
+bool has_colour(const QImage& image, QColor colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+const QString SAVED_PREFIX = "設定を保存しました";
+const QString REDRAW_FAILED_PREFIX = "設定を保存しましたが、波形を再描画できませんでした: ";
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+    IsolatedSettings isolated;
+    int default_point_size = 0;
+
+  private slots:
+    void initTestCase() { default_point_size = QApplication::font().pointSize(); }
+    void init() { QSettings("Velmorin", "Kantrel").clear(); }
+
+    void dialog_presets_from_store_data();
+    void dialog_presets_from_store();
+    void acceptance_stores_applies_and_reports_data();
+    void acceptance_stores_applies_and_reports();
+    void ending_without_acceptance_changes_nothing_data();
+    void ending_without_acceptance_changes_nothing();
+    void colour_chooser_starts_white_and_cancel_keeps_colour_data();
+    void colour_chooser_starts_white_and_cancel_keeps_colour();
+    void font_reaches_exactly_the_editing_widgets();
+    void start_up_applies_stored_font_size_data();
+    void start_up_applies_stored_font_size();
+    void acceptance_redraws_open_track_in_chosen_colours_data();
+    void acceptance_redraws_open_track_in_chosen_colours();
+    void failed_redraw_is_reported_and_settings_stay();
+    void newly_opened_track_is_lime_on_black();
+};
+
+void TestSettings::dialog_presets_from_store_data() {
+    QTest::addColumn<Store>("stored");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("wave_button");
+    QTest::addColumn<QString>("bg_button");
+    QTest::addColumn<int>("newline_index");
+
+    QTest::newRow("empty store") << Store{} << 12 << "波形の色: lime"
+                                 << "背景色: black" << 0;
+    QTest::newRow("stored values shown as stored") << Store{{"lyrics_font_size", 20},
+                                                            {"newline", "crlf"},
+                                                            {"wave_color", "#12abcd"},
+                                                            {"wave_bg_color", "navy"}}
+                                                   << 20 << "波形の色: #12abcd"
+                                                   << "背景色: navy" << 1;
+    QTest::newRow("size above range shows upper bound")
+        << Store{{"lyrics_font_size", 60}} << 48 << "波形の色: lime"
+        << "背景色: black" << 0;
+    QTest::newRow("size below range shows lower bound")
+        << Store{{"lyrics_font_size", 3}} << 8 << "波形の色: lime"
+        << "背景色: black" << 0;
+    QTest::newRow("size as text with spaces")
+        << Store{{"lyrics_font_size", " 20 "}} << 20 << "波形の色: lime"
+        << "背景色: black" << 0;
+    QTest::newRow("size not a whole number reads default")
+        << Store{{"lyrics_font_size", "14.5pt"}} << 12 << "波形の色: lime"
+        << "背景色: black" << 0;
+    QTest::newRow("newline compared case-sensitively")
+        << Store{{"newline", "CRLF"}} << 12 << "波形の色: lime"
+        << "背景色: black" << 0;
+    QTest::newRow("unknown newline preselects LF")
+        << Store{{"newline", "cr"}} << 12 << "波形の色: lime"
+        << "背景色: black" << 0;
+    QTest::newRow("colour texts that are not colours read defaults")
+        << Store{{"wave_color", "notacolour"}, {"wave_bg_color", "#12345"}} << 12
+        << "波形の色: lime"
+        << "背景色: black" << 0;
+}
+
+void TestSettings::dialog_presets_from_store() {
+    QFETCH(Store, stored);
+    QFETCH(int, size);
+    QFETCH(QString, wave_button);
+    QFETCH(QString, bg_button);
+    QFETCH(int, newline_index);
+    fill_store(stored);
+    WindowUnderTest under_test;
+
+    const Shown shown = peek_and_cancel(*under_test.window);
+
+    QCOMPARE(shown.title, "設定");
+    QCOMPARE(shown.size, size);
+    QCOMPARE(shown.wave_button, wave_button);
+    QCOMPARE(shown.bg_button, bg_button);
+    QCOMPARE(shown.newline_index, newline_index);
+    QCOMPARE(read_store(), stored);
+}
+
+void TestSettings::acceptance_stores_applies_and_reports_data() {
+    QTest::addColumn<Store>("stored");
+    QTest::addColumn<int>("set_size");    // -1: leave the spin box
+    QTest::addColumn<int>("set_newline"); // -1: leave the combo
+    QTest::addColumn<Store>("expected");
+    QTest::addColumn<QString>("message");
+
+    const Store defaults{{"lyrics_font_size", 12},
+                         {"newline", "lf"},
+                         {"wave_color", "lime"},
+                         {"wave_bg_color", "black"}};
+    QTest::newRow("empty store, no changes: all four keys written")
+        << Store{} << -1 << -1 << defaults
+        << "設定を保存しました (フォント: 12, 改行: LF, 波形色: lime, 背景: black)";
+
+    Store crlf = defaults;
+    crlf["newline"] = "crlf";
+    QTest::newRow("CR LF chosen")
+        << Store{} << -1 << 1 << crlf
+        << "設定を保存しました (フォント: 12, 改行: CRLF, 波形色: lime, 背景: black)";
+
+    Store unknown = defaults;
+    unknown["volume"] = 35;
+    QTest::newRow("unknown newline becomes lf, other keys untouched")
+        << Store{{"newline", "cr"}, {"volume", 35}} << -1 << -1 << unknown
+        << "設定を保存しました (フォント: 12, 改行: LF, 波形色: lime, 背景: black)";
+
+    Store clamped = defaults;
+    clamped["lyrics_font_size"] = 48;
+    QTest::newRow("out-of-range size stored as the bound")
+        << Store{{"lyrics_font_size", 100}} << -1 << -1 << clamped
+        << "設定を保存しました (フォント: 48, 改行: LF, 波形色: lime, 背景: black)";
+
+    Store custom{{"lyrics_font_size", 20},
+                 {"newline", "lf"},
+                 {"wave_color", "#ff0000"},
+                 {"wave_bg_color", "white"}};
+    QTest::newRow("new size, stored colours kept")
+        << Store{{"newline", "crlf"}, {"wave_color", "#ff0000"}, {"wave_bg_color", "white"}} << 20
+        << 0 << custom
+        << "設定を保存しました (フォント: 20, 改行: LF, 波形色: #ff0000, 背景: white)";
+}
+
+void TestSettings::acceptance_stores_applies_and_reports() {
+    QFETCH(Store, stored);
+    QFETCH(int, set_size);
+    QFETCH(int, set_newline);
+    QFETCH(Store, expected);
+    QFETCH(QString, message);
+    fill_store(stored);
+    WindowUnderTest under_test;
+    MainWindow& window = *under_test.window;
+
+    run_settings(window, [&](SettingsDialog* dialog) {
+        if (set_size >= 0)
+            dialog->font_size_spin->setValue(set_size);
+        if (set_newline >= 0)
+            dialog->newline_combo->setCurrentIndex(set_newline);
+        dialog->accept();
+    });
+
+    Store written = read_store();
+    for (const QString& key : written.keys())
+        written[key] = written[key].toString();
+    for (const QString& key : expected.keys())
+        expected[key] = expected[key].toString();
+    QCOMPARE(written, expected);
+    QCOMPARE(window.status->currentMessage(), message);
+    QCOMPARE(window.list_widget->font().pointSize(), expected["lyrics_font_size"].toInt());
+}
+
+void TestSettings::ending_without_acceptance_changes_nothing_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel button") << 0;
+    QTest::newRow("Escape key") << 1;
+    QTest::newRow("window closed") << 2;
+}
+
+void TestSettings::ending_without_acceptance_changes_nothing() {
+    QFETCH(int, how);
+    const Store stored{{"lyrics_font_size", 14}};
+    fill_store(stored);
+    WindowUnderTest under_test;
+    MainWindow& window = *under_test.window;
+
+    run_settings(window, [how](SettingsDialog* dialog) {
+        dialog->font_size_spin->setValue(30);
+        dialog->newline_combo->setCurrentIndex(1);
+        dialog->wave_color = "#ff0000";
+        if (how == 0)
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        else if (how == 1)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
+    });
+
+    QCOMPARE(read_store(), stored);
+    QCOMPARE(window.list_widget->font().pointSize(), 14);
+    QCOMPARE(window.status->currentMessage(), QString());
+}
+
+void TestSettings::colour_chooser_starts_white_and_cancel_keeps_colour_data() {
+    QTest::addColumn<bool>("background");
+    QTest::newRow("stroke colour") << false;
+    QTest::newRow("background colour") << true;
+}
+
+void TestSettings::colour_chooser_starts_white_and_cancel_keeps_colour() {
+    QFETCH(bool, background);
+    SettingsDialog dialog(12, "lf", "lime", "black");
+    QPushButton* button = background ? dialog.btn_bg : dialog.btn_wave;
+    QPushButton* other = background ? dialog.btn_wave : dialog.btn_bg;
+    const QString prefix = background ? "背景色: " : "波形の色: ";
+    const QString other_text = other->text();
+
+    QColor started;
+    answer_colour_chooser(QColor(0x12, 0xAB, 0xCD), &started);
+    button->click();
+    QCOMPARE(started, QColor(Qt::white));
+    QCOMPARE(button->text(), prefix + "#12abcd");
+
+    // The chooser opens at white again, not at the colour just chosen, and
+    // cancelling it keeps that colour.
+    started = QColor();
+    answer_colour_chooser(QColor(), &started);
+    button->click();
+    QCOMPARE(started, QColor(Qt::white));
+    QCOMPARE(button->text(), prefix + "#12abcd");
+    QCOMPARE(other->text(), other_text);
+
+    const ChosenSettings chosen = dialog.get_settings();
+    QCOMPARE(background ? chosen.wave_bg_color : chosen.wave_color, "#12abcd");
+    QCOMPARE(background ? chosen.wave_color : chosen.wave_bg_color, background ? "lime" : "black");
+}
+
+void TestSettings::font_reaches_exactly_the_editing_widgets() {
+    WindowUnderTest under_test;
+    MainWindow& window = *under_test.window;
+
+    // Twice, so that a first call that had changed the application font
+    // would show in the second.
+    for (const int size : {30, 9}) {
+        window.apply_font_size(size);
+        QCOMPARE(QApplication::font().pointSize(), default_point_size);
+
+        QList<QWidget*> grown = {window.list_widget,
+                                 window.edit_line,
+                                 window.edit_label,
+                                 window.play_pos_label,
+                                 window.time_label,
+                                 window.volume_label,
+                                 window.btn_apply,
+                                 window.btn_insert,
+                                 window.btn_delete,
+                                 window.footer,
+                                 window.meta_box,
+                                 window.ti,
+                                 window.ar,
+                                 window.al,
+                                 window.by,
+                                 window.offset,
+                                 window.audio_name_label};
+        for (QLabel* label : window.meta_labels)
+            grown << label;
+        const auto footer_buttons = window.footer->findChildren<QPushButton*>();
+        QCOMPARE(footer_buttons.size(), 9);
+        for (QPushButton* button : footer_buttons)
+            grown << button;
+        for (QWidget* widget : grown)
+            QVERIFY2(widget->font().pointSize() == size,
+                     qPrintable(widget->objectName() + widget->metaObject()->className()));
+
+        QList<QWidget*> kept = {window.rate_input, window.status};
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            const QString text = button->text();
+            if (text == "再生/一時停止(Space)" || text == "-0.25x" || text == "1.0x" ||
+                text == "+0.25x")
+                kept << button;
+        }
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (label->text() == "速度:")
+                kept << label;
+        QCOMPARE(kept.size(), 7);
+        for (QWidget* widget : kept)
+            QCOMPARE(widget->font().pointSize(), default_point_size);
+
+        // A dialog over the window does not inherit the lyric size.
+        SettingsDialog dialog(size, "lf", "lime", "black", &window);
+        QCOMPARE(dialog.btn_wave->font().pointSize(), default_point_size);
+    }
+}
+
+void TestSettings::start_up_applies_stored_font_size_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("applied");
+    QTest::newRow("missing") << QVariant() << 12;
+    QTest::newRow("whole number") << QVariant(16) << 16;
+    QTest::newRow("outside the dialog's range is applied as is") << QVariant(60) << 60;
+    QTest::newRow("not a whole number") << QVariant("big") << 12;
+}
+
+void TestSettings::start_up_applies_stored_font_size() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, applied);
+    if (stored.isValid())
+        fill_store({{"lyrics_font_size", stored}});
+    WindowUnderTest under_test;
+    QCOMPARE(under_test.window->list_widget->font().pointSize(), applied);
+    QCOMPARE(under_test.window->footer->font().pointSize(), applied);
+    QCOMPARE(QApplication::font().pointSize(), default_point_size);
+    // Start-up reads the store and writes nothing back.
+    QCOMPARE(read_store().contains("lyrics_font_size"), stored.isValid());
+}
+
+void TestSettings::acceptance_redraws_open_track_in_chosen_colours_data() {
+    QTest::addColumn<Store>("stored");
+    QTest::addColumn<QColor>("stroke");
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("stored colours")
+        << Store{{"wave_color", "#ff0000"}, {"wave_bg_color", "#0000ff"}} << QColor(0xff, 0, 0)
+        << QColor(0, 0, 0xff);
+    QTest::newRow("empty store: lime on black") << Store{} << QColor(0, 0xff, 0) << QColor(0, 0, 0);
+    QTest::newRow("colours that are not colours: lime on black")
+        << Store{{"wave_color", "limey"}, {"wave_bg_color", "#zzzzzz"}} << QColor(0, 0xff, 0)
+        << QColor(0, 0, 0);
+}
+
+void TestSettings::acceptance_redraws_open_track_in_chosen_colours() {
+    QFETCH(Store, stored);
+    QFETCH(QColor, stroke);
+    QFETCH(QColor, background);
+    fill_store(stored);
+    QTemporaryDir media;
+    const QString track = media.filePath("tone.wav");
+    write_wav(track, 8000, 0.5);
+    SKIP_UNLESS_DECODABLE(track);
+    WindowUnderTest under_test;
+    MainWindow& window = *under_test.window;
+    window.audio_path = track;
+
+    run_settings(window, [](SettingsDialog* dialog) { dialog->accept(); });
+
+    QVERIFY2(window.status->currentMessage().startsWith(SAVED_PREFIX + " ("),
+             qPrintable(window.status->currentMessage()));
+    const QImage drawn(window.tmpdir.filePath("wave.png"));
+    QCOMPARE(drawn.size(), QSize(1000, 220));
+    QCOMPARE(drawn.pixelColor(0, 0), background);
+    QVERIFY(has_colour(drawn, stroke));
+    QVERIFY(window.wave_bg_pix.has_value());
+    QCOMPARE(window.wave_bg_pix->size(), QSize(1000, 220));
+    QCOMPARE(window.wave_label->pixmap().cacheKey(), window.wave_bg_pix->cacheKey());
+}
+
+void TestSettings::failed_redraw_is_reported_and_settings_stay() {
+    QTemporaryDir media;
+    WindowUnderTest under_test;
+    MainWindow& window = *under_test.window;
+    window.audio_path = media.filePath("gone.wav");
+    const QPixmap before(8, 8);
+    window.wave_bg_pix = before;
+    window.wave_label->setPixmap(before);
+
+    run_settings(window, [](SettingsDialog* dialog) {
+        dialog->font_size_spin->setValue(20);
+        dialog->accept();
+    });
+
+    const QString message = window.status->currentMessage();
+    QVERIFY2(message.startsWith(REDRAW_FAILED_PREFIX), qPrintable(message));
+    QVERIFY(message.size() > REDRAW_FAILED_PREFIX.size());
+    QCOMPARE(read_store().value("lyrics_font_size").toInt(), 20);
+    QCOMPARE(read_store().value("wave_color").toString(), "lime");
+    QCOMPARE(window.list_widget->font().pointSize(), 20);
+    QCOMPARE(window.wave_bg_pix->cacheKey(), before.cacheKey());
+    QCOMPARE(window.wave_label->pixmap().cacheKey(), before.cacheKey());
+}
+
+void TestSettings::newly_opened_track_is_lime_on_black() {
+    QTemporaryDir media;
+    const QString first = media.filePath("first.wav");
+    const QString second = media.filePath("second.wav");
+    write_wav(first, 8000, 0.5);
+    write_wav(second, 8000, 0.25);
+    SKIP_UNLESS_DECODABLE(first);
+    fill_store({{"wave_color", "#ff0000"}, {"wave_bg_color", "#0000ff"}});
+    WindowUnderTest under_test;
+    MainWindow& window = *under_test.window;
+    window.audio_path = first;
+    run_settings(window, [](SettingsDialog* dialog) { dialog->accept(); });
+    QCOMPARE(QImage(window.tmpdir.filePath("wave.png")).pixelColor(0, 0), QColor(0, 0, 0xff));
+
+    answer_next_modal([second](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        if (!chooser) {
+            modal->close();
+            return;
+        }
+        chooser->selectFile(second);
+        // QFileDialog hides its accept(); the QDialog one reaches it.
+        static_cast<QDialog*>(chooser)->accept();
+    });
+    window.open_audio();
+
+    QCOMPARE(window.audio_path, std::optional<QString>(second));
+    const QImage drawn(window.tmpdir.filePath("wave.png"));
+    QCOMPARE(drawn.pixelColor(0, 0), QColor(Qt::black));
+    QVERIFY(has_colour(drawn, QColor(0, 0xff, 0)));
+    QVERIFY(!has_colour(drawn, QColor(0xff, 0, 0)));
+    QCOMPARE(read_store().value("wave_color").toString(), "#ff0000");
+}
+
+QTEST_MAIN(TestSettings)
+#include "test_settings.moc"

@@ -1,0 +1,335 @@
+#include "lyrics/lrc_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool write_plain(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestLrcFile : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void writes_the_example_byte_for_byte_data();
+    void writes_the_example_byte_for_byte();
+    void writes_nothing_for_an_empty_document();
+    void reads_the_example();
+    void header_values_data();
+    void header_values();
+    void decoding_drops_invalid_bytes_data();
+    void decoding_drops_invalid_bytes();
+    void round_trip_through_a_file();
+    void long_line_and_nul_bytes();
+    void lrc_path_for_cases_data();
+    void lrc_path_for_cases();
+    void reading_reports_unreadable_paths();
+    void reading_reports_missing_permission();
+    void writing_replaces_an_existing_file();
+    void writing_fails_without_touching_anything_data();
+    void writing_fails_without_touching_anything();
+    void writing_into_a_read_only_folder_fails();
+    void full_disk_leaves_the_old_file();
+};
+
+void TestLrcFile::writes_the_example_byte_for_byte_data() {
+    QTest::addColumn<bool>("crlf");
+    QTest::newRow("LF") << false;
+    QTest::newRow("CR LF") << true;
+}
+
+void TestLrcFile::writes_the_example_byte_for_byte() {
+    QFETCH(bool, crlf);
+    const LrcHeader header{"Morning Song", "Example Band", "", "editor", "-150"};
+    const QStringList lines{"[00:12.34]First line", "", "[00:20.00]", "[00:21.50]Second line"};
+    QByteArray expected = "[ti:Morning Song]\n[ar:Example Band]\n[by:editor]\n[offset:-150]\n"
+                          "[00:12.34]First line\n\n[00:20.00]\n[00:21.50]Second line\n";
+    if (crlf)
+        expected.replace("\n", "\r\n");
+    QCOMPARE(lrc_bytes(header, lines, crlf), expected);
+}
+
+void TestLrcFile::writes_nothing_for_an_empty_document() {
+    QCOMPARE(lrc_bytes({}, {}, true), QByteArray());
+    // Only-space values are not empty, Japanese text is UTF-8 without a BOM,
+    // and a lyric line that looks like a header is written after the headers.
+    const LrcHeader header{"", "  ", "", "", ""};
+    QCOMPARE(lrc_bytes(header, {"[ti:歌]", "歌詞"}, false),
+             QByteArray("[ar:  ]\n[ti:\xE6\xAD\x8C]\n\xE6\xAD\x8C\xE8\xA9\x9E\n"));
+}
+
+void TestLrcFile::reads_the_example() {
+    const QByteArray file = "\xEF\xBB\xBF[ti:Old]\n"
+                            "[ti:Morning Song]\n"
+                            "[length:03:45]\n"
+                            "[TI:Loud]\n"
+                            "  [al:Spaced]\n"
+                            "[by:editor\n"
+                            "[offset:+200]\n"
+                            "[ti:Later]\n"
+                            "\n"
+                            "[00:12.34]First line\n";
+    const LyricsDocument doc = parse_lrc_bytes(file);
+    QCOMPARE(doc.header.ti, QStringLiteral("Later"));
+    QCOMPARE(doc.header.ar, QString());
+    QCOMPARE(doc.header.al, QString());
+    QCOMPARE(doc.header.by, QStringLiteral("edito"));
+    QCOMPARE(doc.header.offset, QStringLiteral("+200"));
+    const QStringList expected{QStringLiteral(u"\uFEFF[ti:Old]"),
+                               "[length:03:45]",
+                               "[TI:Loud]",
+                               "  [al:Spaced]",
+                               "",
+                               "[00:12.34]First line"};
+    QCOMPARE(doc.lines, expected);
+}
+
+void TestLrcFile::header_values_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("closed") << QStringLiteral("[ti:Song]") << QStringLiteral("Song");
+    QTest::newRow("nothing inside") << QStringLiteral("[ti:]") << QString();
+    QTest::newRow("only the prefix") << QStringLiteral("[ti:") << QString();
+    QTest::newRow("not trimmed") << QStringLiteral("[ti: a ]") << QStringLiteral(" a ");
+    QTest::newRow("last character dropped whatever it is")
+        << QStringLiteral("[ti:Song)") << QStringLiteral("Song");
+    QTest::newRow("last code point outside the BMP dropped whole")
+        << QStringLiteral(u"[ti:歌\U0001F3B5") << QStringLiteral(u"歌");
+    QTest::newRow("prefix and one character outside the BMP")
+        << QStringLiteral(u"[ti:\U0001F3B5") << QString();
+    QTest::newRow("value outside the BMP kept")
+        << QStringLiteral(u"[ti:\U0001F3B5]") << QStringLiteral(u"\U0001F3B5");
+}
+
+void TestLrcFile::header_values() {
+    QFETCH(QString, line);
+    QFETCH(QString, title);
+    const LyricsDocument doc = parse_lrc_bytes(line.toUtf8());
+    QCOMPARE(doc.header.ti, title);
+    QVERIFY(doc.lines.isEmpty());
+}
+
+void TestLrcFile::decoding_drops_invalid_bytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } rows[] = {
+        {"byte-order mark kept", "\xEF\xBB\xBFx", QStringLiteral(u"\uFEFFx")},
+        {"NUL kept", QByteArray("a\0b", 3), QStringView(u"a\0b", 3).toString()},
+        {"overlong two-byte",
+         "a\xC0\x80\xC1\xBF"
+         "b",
+         "ab"},
+        {"overlong three-byte",
+         "a\xE0\x80\xAF"
+         "b",
+         "ab"},
+        {"overlong four-byte",
+         "a\xF0\x8F\xBF\xBF"
+         "b",
+         "ab"},
+        {"surrogates",
+         "a\xED\xA0\x80\xED\xBF\xBF"
+         "b",
+         "ab"},
+        {"largest BMP before surrogates", "\xED\x9F\xBF", QStringLiteral(u"\uD7FF")},
+        {"above U+10FFFF",
+         "a\xF4\x90\x80\x80\xF5\x80\x80\x80"
+         "b",
+         "ab"},
+        {"U+10FFFF kept", "\xF4\x8F\xBF\xBF", QStringLiteral(u"\U0010FFFF")},
+        {"stray continuation bytes",
+         "\x80"
+         "a\xBF",
+         "a"},
+        {"never-valid bytes",
+         "a\xFE\xFF"
+         "b",
+         "ab"},
+        {"truncated before ASCII",
+         "\xE3\x81"
+         "a",
+         "a"},
+        {"truncated at the end", "a\xF0\x9F\x8E", "a"},
+        {"truncated before a whole one", "\xE3\x81\xE3\x81\x82", QStringLiteral(u"あ")},
+        {"four-byte kept", "\xF0\x9F\x8E\xB5", QStringLiteral(u"\U0001F3B5")},
+        {"Shift JIS kana dropped", "\x82\xA0\x82\xA2 abc", " abc"},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.name) << row.bytes << row.text;
+}
+
+void TestLrcFile::decoding_drops_invalid_bytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(decode_utf8_dropping_invalid(bytes), text);
+}
+
+void TestLrcFile::round_trip_through_a_file() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("歌.lrc");
+    const LrcHeader header{"朝の歌", "", "アルバム", " ", "+10"};
+    const QStringList lines{"[00:01.00]一行目", "", "[00:02.00]", "  [length:1]", "\u3000"};
+    for (bool crlf : {false, true}) {
+        QVERIFY(write_file_atomically(path, lrc_bytes(header, lines, crlf)).has_value());
+        const auto doc = parse_lrc_or_txt(path);
+        QVERIFY(doc.has_value());
+        QCOMPARE(doc->header, header);
+        QCOMPARE(doc->lines, lines);
+    }
+}
+
+void TestLrcFile::long_line_and_nul_bytes() {
+    QByteArray bytes(1'000'000, 'x');
+    bytes[500'000] = '\0';
+    bytes += "\xFF\n[ar:";
+    bytes += QByteArray(1'000'000, 'y');
+    bytes += "]";
+    const LyricsDocument doc = parse_lrc_bytes(bytes);
+    QCOMPARE(doc.lines.size(), 1);
+    QCOMPARE(doc.lines[0].size(), 1'000'000);
+    QCOMPARE(doc.lines[0].at(500'000), QChar(u'\0'));
+    QCOMPARE(doc.header.ar.size(), 1'000'000);
+}
+
+void TestLrcFile::lrc_path_for_cases_data() {
+    QTest::addColumn<QString>("audio");
+    QTest::addColumn<QString>("lrc");
+    QTest::newRow("extension") << "/m/song.mp3"
+                               << "/m/song.lrc";
+    QTest::newRow("last dot counts") << "/m/my.song.mp3"
+                                     << "/m/my.song.lrc";
+    QTest::newRow("no extension") << "/m/track"
+                                  << "/m/track.lrc";
+    QTest::newRow("leading dot") << "/m/.hidden"
+                                 << "/m/.hidden.lrc";
+    QTest::newRow("trailing dot") << "/m/take."
+                                  << "/m/take..lrc";
+    QTest::newRow("dot in the folder") << "/a.b/track"
+                                       << "/a.b/track.lrc";
+    QTest::newRow("dot in the folder and the name") << "/a.b/c.flac"
+                                                    << "/a.b/c.lrc";
+    QTest::newRow("relative name") << "song.wav"
+                                   << "song.lrc";
+    QTest::newRow("Japanese name") << "/曲/歌.m4a"
+                                   << "/曲/歌.lrc";
+}
+
+void TestLrcFile::lrc_path_for_cases() {
+    QFETCH(QString, audio);
+    QFETCH(QString, lrc);
+    QCOMPARE(lrc_path_for(audio), lrc);
+}
+
+void TestLrcFile::reading_reports_unreadable_paths() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString& path : {dir.filePath("missing.lrc"), dir.path()}) {
+        const auto doc = parse_lrc_or_txt(path);
+        QVERIFY2(!doc.has_value(), qPrintable(path));
+        QVERIFY(!doc.error().isEmpty());
+    }
+}
+
+void TestLrcFile::reading_reports_missing_permission() {
+    if (geteuid() == 0)
+        QSKIP("permission bits do not stop root");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked.lrc");
+    QVERIFY(write_plain(path, "x\n"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    QVERIFY(!parse_lrc_or_txt(path).has_value());
+}
+
+void TestLrcFile::writing_replaces_an_existing_file() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("song.lrc");
+    QVERIFY(write_plain(path, QByteArray(4096, 'o')));
+    QVERIFY(write_file_atomically(path, "new\n").has_value());
+    QCOMPARE(read_all(path), QByteArray("new\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"song.lrc"});
+}
+
+void TestLrcFile::writing_fails_without_touching_anything_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("folder at the target") << "folder";
+    QTest::newRow("parent missing") << "missing/song.lrc";
+    QTest::newRow("parent is a file") << "file.txt/song.lrc";
+}
+
+void TestLrcFile::writing_fails_without_touching_anything() {
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    QVERIFY(write_plain(dir.filePath("file.txt"), "keep"));
+    const auto result = write_file_atomically(dir.filePath(target), "new\n");
+    QVERIFY(!result.has_value());
+    QVERIFY(!result.error().isEmpty());
+    QCOMPARE(read_all(dir.filePath("file.txt")), QByteArray("keep"));
+    QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"file.txt", "folder"}));
+}
+
+void TestLrcFile::writing_into_a_read_only_folder_fails() {
+    if (geteuid() == 0)
+        QSKIP("permission bits do not stop root");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("song.lrc");
+    QVERIFY(write_plain(path, "old\n"));
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto result = write_file_atomically(path, "new\n");
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!result.has_value());
+    QCOMPARE(read_all(path), QByteArray("old\n"));
+}
+
+// A file size limit makes the kernel refuse the write part-way, as a full
+// disk would; the child takes the limit so the test process keeps its own.
+void TestLrcFile::full_disk_leaves_the_old_file() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("song.lrc");
+    const QByteArray old(1000, 'o');
+    QVERIFY(write_plain(path, old));
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const auto result = write_file_atomically(path, QByteArray(1 << 20, 'n'));
+        _exit(result.has_value() ? 1 : (result.error().isEmpty() ? 2 : 0));
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(read_all(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.lrc"});
+}
+
+QTEST_APPLESS_MAIN(TestLrcFile)
+#include "test_lrc_file.moc"

@@ -1,0 +1,174 @@
+#include "lyrics/time_tag.h"
+
+#include <QTest>
+
+class TestTimeTag : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void ms_to_tag_cases_data();
+    void ms_to_tag_cases();
+    void first_tag_to_ms_cases_data();
+    void first_tag_to_ms_cases();
+    void written_tags_read_back();
+    void format_time_cases_data();
+    void format_time_cases();
+    void remove_all_tags_cases_data();
+    void remove_all_tags_cases();
+};
+
+void TestTimeTag::ms_to_tag_cases_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("tag");
+    const struct {
+        qint64 ms;
+        const char* tag;
+    } rows[] = {
+        {0, "[00:00.00]"},         {4, "[00:00.00]"},        {5, "[00:00.00]"},
+        {6, "[00:00.01]"},         {15, "[00:00.02]"},       {25, "[00:00.02]"},
+        {1224, "[00:01.22]"},      {1225, "[00:01.22]"},     {1226, "[00:01.23]"},
+        {1234, "[00:01.23]"},      {1235, "[00:01.24]"},     {1236, "[00:01.24]"},
+        {59985, "[00:59.98]"},     {59994, "[00:59.99]"},    {59995, "[01:00.00]"},
+        {83456, "[01:23.46]"},     {3599995, "[60:00.00]"},  {5999994, "[99:59.99]"},
+        {5999995, "[100:00.00]"},  {6000000, "[100:00.00]"}, {6012345, "[100:12.34]"},
+        {36000000, "[600:00.00]"}, {-1, "[00:00.00]"},       {-4, "[00:00.00]"},
+        {-5, "[00:00.00]"},        {-6, "[-1:59.99]"},       {-10, "[-1:59.99]"},
+        {-14, "[-1:59.99]"},       {-15, "[-1:59.98]"},      {-25, "[-1:59.98]"},
+        {-1000, "[-1:59.00]"},     {-60000, "[-1:00.00]"},   {-600010, "[-11:59.99]"},
+    };
+    for (const auto& row : rows)
+        QTest::addRow("%lld", static_cast<long long>(row.ms))
+            << row.ms << QString::fromUtf8(row.tag);
+}
+
+void TestTimeTag::ms_to_tag_cases() {
+    QFETCH(qint64, ms);
+    QFETCH(QString, tag);
+    QCOMPARE(ms_to_tag(ms), tag);
+}
+
+void TestTimeTag::first_tag_to_ms_cases_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<std::optional<qint64>>("expected");
+    const std::optional<qint64> none;
+    const struct {
+        const char* name;
+        const char* line;
+        std::optional<qint64> ms;
+    } rows[] = {
+        {"two-digit minutes", "[01:23.45]abc", 83450},
+        {"one-digit minutes", "[1:23.45]abc", 83450},
+        {"colon before fraction", "[01:23:45]abc", 83450},
+        {"tag inside the line", "abc [00:05.00] xyz", 5000},
+        {"leftmost of two", "[00:05.00][00:10.00]x", 5000},
+        {"zero tag after another", "[12:34.56][00:00.00]", 754560},
+        {"zero is a value", "[00:00.00]", 0},
+        {"seconds 60", "[00:60.00]", 60000},
+        {"seconds 99", "[00:99.99]", 99990},
+        {"largest", "[99:59.99]", 5999990},
+        {"full-width digits", "[０１:２３.４５]x", 83450},
+        {"arabic-indic digits", "[٠١:٢٣.٤٥]", 83450},
+        {"mixed scripts", "[0１:٢3.४5]", 83450},
+        {"digits outside the BMP", "[\U0001D7CE\U0001D7CF:23.45]", 83450},
+        {"superscript is no digit", "[\u00B9:23.45]", none},
+        {"one fraction digit", "[00:01.5]", 1050},
+        {"three fraction digits", "[00:01.500]", 6000},
+        {"three fraction digits, minutes", "[01:23.456]", 87560},
+        {"three minute digits skipped", "x[100:00.00][00:02.00]", 2000},
+        {"three minute digits alone", "[100:00.00]", none},
+        {"negative", "[-1:59.99]", none},
+        {"no fraction", "[00:05]", none},
+        {"one-digit seconds", "[0:5.00]", none},
+        {"comma", "[00:01,00]", none},
+        {"space inside", "[ 00:01.00]", none},
+        {"four fraction digits", "[01:23.4567]", none},
+        {"header tag", "[ti:Title]", none},
+        {"empty", "", none},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.name) << QString::fromUtf8(row.line) << row.ms;
+}
+
+void TestTimeTag::first_tag_to_ms_cases() {
+    QFETCH(QString, line);
+    QFETCH(std::optional<qint64>, expected);
+    QCOMPARE(first_tag_to_ms(line), expected);
+}
+
+void TestTimeTag::written_tags_read_back() {
+    for (qint64 ms = 0; ms <= 5999994; ++ms) {
+        const qint64 q = ms / 10;
+        const qint64 r = ms % 10;
+        const qint64 hundredths = (r > 5 || (r == 5 && q % 2 == 1)) ? q + 1 : q;
+        const std::optional<qint64> back = first_tag_to_ms(ms_to_tag(ms));
+        if (back != hundredths * 10)
+            QFAIL(qPrintable(QStringLiteral("%1 ms wrote %2, read back %3")
+                                 .arg(ms)
+                                 .arg(ms_to_tag(ms))
+                                 .arg(back ? QString::number(*back) : QStringLiteral("nothing"))));
+    }
+    QCOMPARE(first_tag_to_ms(ms_to_tag(5999995)), std::nullopt);
+    QCOMPARE(first_tag_to_ms(ms_to_tag(-6)), std::nullopt);
+}
+
+void TestTimeTag::format_time_cases_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    const struct {
+        qint64 ms;
+        const char* text;
+    } rows[] = {
+        {0, "00:00"},         {999, "00:00"},    {1000, "00:01"},    {59999, "00:59"},
+        {60000, "01:00"},     {83456, "01:23"},  {5999999, "99:59"}, {6000000, "100:00"},
+        {36000000, "600:00"}, {-1, "-1:59"},     {-1000, "-1:59"},   {-1001, "-1:58"},
+        {-60000, "-1:00"},    {-60001, "-2:59"},
+    };
+    for (const auto& row : rows)
+        QTest::addRow("%lld", static_cast<long long>(row.ms))
+            << row.ms << QString::fromUtf8(row.text);
+}
+
+void TestTimeTag::format_time_cases() {
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(format_time(ms), text);
+}
+
+void TestTimeTag::remove_all_tags_cases_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("result");
+    const struct {
+        const char* name;
+        const char* line;
+        const char* result;
+    } rows[] = {
+        {"one tag", "[00:01.00]abc", "abc"},
+        {"two tags", "[00:01.00][00:02.00]abc", "abc"},
+        {"spaces after the tag", "[00:01.00]  abc", "abc"},
+        {"space between tags stops the run", "[00:01.00] [00:02.00]abc", "[00:02.00]abc"},
+        {"colon before fraction", "[1:02:03]abc", "abc"},
+        {"three fraction digits stay", "[00:12.345]abc", "[00:12.345]abc"},
+        {"run stops at a three-digit fraction", "[00:01.00][00:12.345]abc", "[00:12.345]abc"},
+        {"one fraction digit stays", "[00:01.0]abc", "[00:01.0]abc"},
+        {"three minute digits stay", "[100:00.00]abc", "[100:00.00]abc"},
+        {"leading space, tag stays", " [00:01.00]abc", "[00:01.00]abc"},
+        {"ideographic space", "[00:01.00]\u3000歌詞", "歌詞"},
+        {"full-width digits", "[０１:２３.４５]歌詞", "歌詞"},
+        {"zero-width space stays", "[00:01.00]\u200Babc", "\u200Babc"},
+        {"other tag after the run", "[01:23.45][ti:x]abc", "[ti:x]abc"},
+        {"tag at the end", "abc[00:01.00]", "abc[00:01.00]"},
+        {"only a tag", "[00:01.00]", ""},
+        {"empty", "", ""},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.name) << QString::fromUtf8(row.line) << QString::fromUtf8(row.result);
+}
+
+void TestTimeTag::remove_all_tags_cases() {
+    QFETCH(QString, line);
+    QFETCH(QString, result);
+    QCOMPARE(remove_all_tags(line), result);
+}
+
+QTEST_APPLESS_MAIN(TestTimeTag)
+#include "test_time_tag.moc"
