@@ -13,7 +13,8 @@ class LineTimes {
   public:
     // Brings the times up to date with `lines`. Cheap when `lines` is the
     // list read last time: the copy kept here shares its data, and any change
-    // to `lines` detaches it from that copy.
+    // to `lines` detaches it from that copy. After a change only the lines
+    // whose text is no longer shared with the copy are read again.
     void refresh(const QStringList& lines);
 
     // The time of the row's first tag; no value for a row without a tag or

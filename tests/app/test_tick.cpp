@@ -1,4 +1,5 @@
 #include "app/current_line_marker.h"
+#include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
 // Before the harness, which clicks buttons without including their class.
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
@@ -317,6 +319,57 @@ class TestTick : public QObject {
         delete w.window->list_widget->takeItem(3);
         w.window->on_tick();
         QCOMPARE(w.window->shown_current_line, std::optional<int>(2));
+    }
+
+    // The tag times are kept between ticks and only partly read again after
+    // an edit; whatever the edits, the line shown must be the one a full read
+    // of the list gives.
+    void kept_tag_times_match_a_full_read_after_any_edits() {
+        TrackWindow w(600000);
+        QRandomGenerator random(20240611);
+        const auto random_line = [&random]() -> QString {
+            switch (random.bounded(4)) {
+            case 0:
+                return QString(); // blank lines share no buffer
+            case 1:
+                return "no tag";
+            default:
+                return ms_to_tag(random.bounded(60000)) + "line";
+            }
+        };
+        QStringList start;
+        for (int i = 0; i < 30; ++i)
+            start << random_line();
+        w.set_lines(start);
+        QStringList& lines = w.window->lines;
+        QListWidget* list = w.window->list_widget;
+        for (int step = 0; step < 400; ++step) {
+            const int row = lines.isEmpty() ? 0 : int(random.bounded(lines.size()));
+            switch (random.bounded(lines.isEmpty() ? 1 : 4)) {
+            case 0:
+                lines.insert(row, random_line());
+                list->insertItem(row, lines[row]);
+                break;
+            case 1:
+                lines.removeAt(row);
+                delete list->takeItem(row);
+                break;
+            case 2:
+                lines[row] = random_line();
+                list->item(row)->setText(lines[row]);
+                break;
+            default:
+                break; // no edit: the kept times are reused as they are
+            }
+            const qint64 position = random.bounded(65000);
+            std::optional<int> expected;
+            for (int r = 0; r < lines.size(); ++r) {
+                if (const auto t = first_tag_to_ms(lines[r]); t && *t <= position)
+                    expected = r;
+            }
+            w.play_at(position);
+            QCOMPARE(w.window->shown_current_line, expected);
+        }
     }
 
     void highlight_leaves_selection_and_edit_field_alone() {
