@@ -1,17 +1,16 @@
 #include "app/main_window.h"
 
+#include "app/current_line_marker.h"
+
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,28 +27,6 @@ int first_selected_row(const QListWidget& list) {
     return selected.isEmpty() ? -1 : list.row(selected.first());
 }
 
-// With uniform item sizes Qt measures one row (the last) and gives every row
-// that height; a Latin or empty last line would then clip the Japanese lines,
-// whose fallback font stands taller. Every row is made at least as tall as a
-// sample of both scripts.
-class LineDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        QStyleOptionViewItem sample = option;
-        initStyleOption(&sample, index);
-        sample.text = QStringLiteral("Agjy歌詞あア");
-        sample.features |= QStyleOptionViewItem::HasDisplay;
-        const QWidget* widget = option.widget;
-        const QStyle* style = widget ? widget->style() : QApplication::style();
-        const QSize tallest = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, {}, widget);
-        size.setHeight(std::max(size.height(), tallest.height()));
-        return size;
-    }
-};
-
 bool asked_yes(QWidget* parent, const QString& title, const QString& text) {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
@@ -62,7 +39,7 @@ void MainWindow::setup_line_list_view() {
     // it again after each insertion or removal: with a whole album in the list
     // every Enter or Backspace would stall for a third of a second.
     list_widget->setUniformItemSizes(true);
-    list_widget->setItemDelegate(new LineDelegate(list_widget));
+    current_line_marker = new CurrentLineMarker(list_widget);
 }
 
 void MainWindow::on_select_line() {

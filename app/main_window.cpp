@@ -77,7 +77,11 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     apply_font_size(stored_int(settings, "lyrics_font_size", 12));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // Children are destroyed after this body has run; a text field losing the
+    // focus then must not run a command on a half-destroyed window.
+    rate_input->blockSignals(true);
+}
 
 void MainWindow::build_meta_box() {
     ti = new QLineEdit;

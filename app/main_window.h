@@ -13,10 +13,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/current_line_times.h"
 #include "playback/audio_engine.h"
 #include "waveform/track_peaks.h"
 
 class AudioPlayer;
+class CurrentLineMarker;
 class FooterBar;
 class QFormLayout;
 class QGroupBox;
@@ -166,4 +168,11 @@ private:
     // Line list view set-up (line_commands.cpp): one row height for all rows,
     // so that a change in a long list costs no relayout of every row.
     void setup_line_list_view();
+
+    // The playback highlight in the list (tick.cpp, app/current_line_*.h):
+    // the rows' tag times kept between ticks, and the list's delegate that
+    // paints the mark.
+    void show_current_line(std::optional<int> row);
+    LineTimes line_times;
+    CurrentLineMarker* current_line_marker = nullptr;
 };

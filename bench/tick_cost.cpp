@@ -1,0 +1,139 @@
+// Times one playback tick (slider, playhead on a 1000 x 220 picture, clock,
+// current line and its highlight) over a 10,000-line list in a shown window,
+// the engine a scripted stand-in. The tick runs twenty times a second for the
+// whole session; the target is under 0.5 ms for the tick itself. The figure
+// with repaint adds the events the tick leaves queued (the label scaling the
+// picture, the list repainting two rows), which the window pays for anyway.
+
+#include "lyrics/time_tag.h"
+#include "tests/support/window_harness.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPainter>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int LINES = 10000;
+constexpr int TICKS = 2000;
+constexpr qint64 LINE_GAP_MS = 400;
+constexpr double TARGET_MS = 0.5;
+
+struct Figures {
+    std::vector<double> alone_ms;
+    std::vector<double> settled_ms;
+};
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(p * double(values.size() - 1) + 0.5)];
+}
+
+void print(const char* name, const Figures& f) {
+    std::printf("%-40s median %6.3f ms  p95 %6.3f ms  max %6.3f ms | with repaint: median %6.3f "
+                "ms  p95 %6.3f ms  (n=%zu)\n",
+                name, percentile(f.alone_ms, 0.5), percentile(f.alone_ms, 0.95),
+                percentile(f.alone_ms, 1.0), percentile(f.settled_ms, 0.5),
+                percentile(f.settled_ms, 0.95), f.alone_ms.size());
+}
+
+Figures time_ticks(MainWindow& w, const std::function<void(int)>& before) {
+    Figures f;
+    for (int i = 0; i < TICKS; ++i) {
+        before(i);
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        w.on_tick();
+        f.alone_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QApplication::processEvents();
+        f.settled_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return f;
+}
+
+QPixmap waveform_picture() {
+    QPixmap pix(1000, 220);
+    pix.fill(Qt::black);
+    QPainter painter(&pix);
+    painter.setPen(QColor("lime"));
+    for (int x = 0; x < 1000; ++x) {
+        const int h = 20 + (x * 37) % 90;
+        painter.drawLine(x, 110 - h, x, 110 + h);
+    }
+    return pix;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    IsolatedSettings isolated;
+    QApplication app(argc, argv);
+    WindowUnderTest win;
+    MainWindow& w = *win.window;
+    FakeEngine& engine = *win.engine;
+    w.timer->stop(); // only the ticks timed here
+    w.show();
+    QElapsedTimer exposing;
+    exposing.start();
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && exposing.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    for (int i = 0; i < LINES; ++i) {
+        const qint64 ms = i * LINE_GAP_MS;
+        w.lines << QString("[%1:%2.%3]歌詞の行 %4")
+                       .arg(ms / 60000, 2, 10, QChar('0'))
+                       .arg(ms / 1000 % 60, 2, 10, QChar('0'))
+                       .arg(ms / 10 % 100, 2, 10, QChar('0'))
+                       .arg(i);
+    }
+    w.list_widget->addItems(w.lines);
+    w.audio_path = "x.mp3";
+    w.wave_bg_pix = waveform_picture();
+    engine.length = LINES * LINE_GAP_MS;
+    engine.time = 0;
+
+    std::printf("tick over %d lines, %d ticks per case, target %.1f ms\n", LINES, TICKS, TARGET_MS);
+    const Figures paused = time_ticks(w, [&](int i) { engine.time = i * 50; });
+    print("paused", paused);
+
+    engine.playing = true;
+    engine.scripted_state = EngineState::Playing;
+    const Figures same_line = time_ticks(w, [&](int) { engine.time = 5000 * LINE_GAP_MS + 10; });
+    print("playing, same line", same_line);
+    const Figures line_moves = time_ticks(w, [&](int i) { engine.time = i * 5 * LINE_GAP_MS; });
+    print("playing, line moves every tick", line_moves);
+    // A stamp rewrites one line; an insert shifts every line after it.
+    const Figures after_stamp = time_ticks(w, [&](int i) {
+        const int row = (i * 7919) % LINES;
+        w.lines[row] = ms_to_tag(row * LINE_GAP_MS + 5) + QString("歌詞の行 %1").arg(row);
+        engine.time = i * 5 * LINE_GAP_MS;
+    });
+    print("playing, first tick after a stamp", after_stamp);
+    const Figures after_insert = time_ticks(w, [&](int i) {
+        const int row = (i * 7919) % LINES;
+        if (i % 2 == 0)
+            w.lines.insert(row, QString());
+        else
+            w.lines.removeAt(row);
+        engine.time = i * 5 * LINE_GAP_MS;
+    });
+    print("playing, first tick after insert/delete", after_insert);
+
+    const double worst_median =
+        std::max({percentile(paused.alone_ms, 0.5), percentile(same_line.alone_ms, 0.5),
+                  percentile(line_moves.alone_ms, 0.5), percentile(after_stamp.alone_ms, 0.5),
+                  percentile(after_insert.alone_ms, 0.5)});
+    std::printf("tick median (worst case): %.3f ms -> %s the %.1f ms target\n", worst_median,
+                worst_median < TARGET_MS ? "within" : "OVER", TARGET_MS);
+    w.hide();
+    return 0;
+}

@@ -1,0 +1,120 @@
+#include "playback/rate_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string>
+
+namespace {
+
+// The same set the lyric text rules trim with; playback cannot reach that
+// library, and the set is small enough to keep twice.
+bool is_whitespace(char16_t c) {
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
+           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_digit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Decimal order of magnitude of a well-formed unsigned number: 1 for values in
+// [1, 10), 0 for [0.1, 1), and so on. Only used to tell an overflow from an
+// underflow, so the exponent saturates instead of wrapping.
+qint64 decimal_order(const std::string& number) {
+    qint64 order = 0;
+    bool seen_point = false;
+    bool seen_significant = false;
+    std::size_t i = 0;
+    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            seen_point = true;
+        } else if (!seen_significant && c == '0') {
+            if (seen_point)
+                --order;
+        } else if (!seen_significant) {
+            seen_significant = true;
+            if (!seen_point)
+                ++order;
+        } else if (!seen_point) {
+            ++order;
+        }
+    }
+    if (i < number.size()) {
+        ++i;
+        bool negative = false;
+        if (number[i] == '+' || number[i] == '-')
+            negative = number[i++] == '-';
+        qint64 exponent = 0;
+        for (; i < number.size(); ++i)
+            exponent = std::min<qint64>(exponent * 10 + (number[i] - '0'), 1'000'000'000);
+        order += negative ? -exponent : exponent;
+    }
+    return order;
+}
+
+} // namespace
+
+std::optional<double> parse_rate_text(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && is_whitespace(text[begin].unicode()))
+        ++begin;
+    while (end > begin && is_whitespace(text[end - 1].unicode()))
+        --end;
+
+    qsizetype i = begin;
+    bool negative = false;
+    if (i < end && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+
+    std::string number;
+    int digits = 0;
+    bool seen_point = false;
+    for (; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (is_digit(c)) {
+            ++digits;
+        } else if (c == u'.' && !seen_point) {
+            seen_point = true;
+        } else {
+            break;
+        }
+        number += char(c);
+    }
+    if (digits == 0)
+        return std::nullopt;
+
+    if (i < end && (text[i] == u'e' || text[i] == u'E')) {
+        number += 'e';
+        ++i;
+        if (i < end && (text[i] == u'+' || text[i] == u'-'))
+            number += char(text[i++].unicode());
+        int exponent_digits = 0;
+        for (; i < end && is_digit(text[i].unicode()); ++i, ++exponent_digits)
+            number += char(text[i].unicode());
+        if (exponent_digits == 0)
+            return std::nullopt;
+    }
+    if (i != end)
+        return std::nullopt;
+
+    double value = 0.0;
+    const auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range)
+        value = decimal_order(number) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    else if (error != std::errc() || ptr != number.data() + number.size())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+QString format_rate(double rate) {
+    // QString::number rounds an exact tie away from zero (1.125 -> "1.13");
+    // to_chars rounds the exact binary value correctly, ties to even.
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::fixed, 2);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}

@@ -1,0 +1,281 @@
+#include "playback/audio_player.h"
+// Before the harness, which clicks buttons without including their class.
+#include <QAbstractButton>
+
+#include "tests/support/window_harness.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+
+const QString INVALID_MESSAGE = u"無効な値です。0.5\u301c5.0の範囲の数値で指定してください。"_qs;
+const QString RANGE_TEXT = u"再生速度は 0.5x \uff5e 5.0x の範囲で指定してください。"_qs;
+
+QString rate_message(const QString& rate) {
+    return "再生速度を " + rate + "x に変更しました";
+}
+
+QStringList seeks(const FakeEngine& engine) {
+    return engine.calls.filter("set_time:");
+}
+QStringList rate_calls(const FakeEngine& engine) {
+    return engine.calls.filter("set_rate:");
+}
+
+// Answers every message box that opens while it lives with OK, noting each
+// box's title and text. Unlike a one-shot poll it stops when the case ends, so
+// it cannot answer a box of the next case.
+class BoxAnswerer {
+  public:
+    BoxAnswerer() {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen << box->windowTitle() << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll.start(10);
+    }
+    QStringList seen;
+
+  private:
+    QTimer poll;
+};
+
+// Types into the rate field and leaves it the way editingFinished would.
+// Returns the title and text of each warning box that opened.
+QStringList apply_typed_rate(MainWindow& window, const QString& text) {
+    BoxAnswerer answerer;
+    window.rate_input->setText(text);
+    window.apply_rate_input();
+    return answerer.seen;
+}
+
+} // namespace
+
+class TestTransport : public QObject {
+    Q_OBJECT
+
+    IsolatedSettings isolated;
+
+  private slots:
+    void slider_seeks_within_the_track_data() {
+        QTest::addColumn<std::optional<QString>>("path");
+        QTest::addColumn<qint64>("duration");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QStringList>("expected");
+        const std::optional<QString> track = QString("x.mp3");
+        QTest::newRow("no track open")
+            << std::optional<QString>() << qint64(3000) << 500 << QStringList();
+        QTest::newRow("empty path")
+            << std::optional<QString>("") << qint64(3000) << 500 << QStringList();
+        QTest::newRow("duration 0") << track << qint64(0) << 500 << QStringList();
+        QTest::newRow("duration unknown") << track << qint64(-1) << 500 << QStringList();
+        QTest::newRow("end reaches the duration")
+            << track << qint64(3000) << 1000 << QStringList{"set_time:3000"};
+        QTest::newRow("start") << track << qint64(3000) << 0 << QStringList{"set_time:0"};
+        QTest::newRow("half of an odd duration cut down")
+            << track << qint64(1001) << 500 << QStringList{"set_time:500"};
+        QTest::newRow("divide before scaling")
+            << track << qint64(3000) << 9 << QStringList{"set_time:26"};
+    }
+    void slider_seeks_within_the_track() {
+        QFETCH(std::optional<QString>, path);
+        QFETCH(qint64, duration);
+        QFETCH(int, value);
+        QFETCH(QStringList, expected);
+        WindowUnderTest w;
+        w.window->audio_path = path;
+        w.engine->length = duration;
+        w.engine->time = 100;
+        w.window->on_slider_changed(value);
+        QCOMPARE(seeks(*w.engine), expected);
+    }
+
+    void user_moving_the_slider_seeks() {
+        WindowUnderTest w;
+        w.window->audio_path = "x.mp3";
+        w.engine->length = 10000;
+        w.window->slider->setValue(250);
+        QCOMPARE(seeks(*w.engine), QStringList{"set_time:2500"});
+    }
+
+    void skip_stays_inside_the_track_data() {
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<qint64>("duration");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("back past the start") << qint64(3000) << qint64(10000) << -5 << "set_time:0";
+        QTest::newRow("forward past the end stops 1 ms short")
+            << qint64(8000) << qint64(10000) << 5 << "set_time:9999";
+        QTest::newRow("forward in the middle")
+            << qint64(2000) << qint64(10000) << 5 << "set_time:7000";
+        QTest::newRow("unknown duration sets no ceiling")
+            << qint64(1000) << qint64(0) << 5 << "set_time:6000";
+        QTest::newRow("no media forward") << qint64(-1) << qint64(-1) << 5 << "set_time:4999";
+        QTest::newRow("no media back") << qint64(-1) << qint64(-1) << -5 << "set_time:0";
+    }
+    void skip_stays_inside_the_track() {
+        QFETCH(qint64, position);
+        QFETCH(qint64, duration);
+        QFETCH(int, seconds);
+        QFETCH(QString, expected);
+        WindowUnderTest w;
+        w.engine->time = position;
+        w.engine->length = duration;
+        w.window->skip_seconds(seconds);
+        QCOMPARE(seeks(*w.engine), QStringList{expected});
+    }
+
+    void rate_steps_are_limited_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("delta");
+        QTest::addColumn<float>("engine_rate");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("up to the top") << 4.9 << 0.25 << 5.0f << "5.00";
+        QTest::newRow("up at the top") << 5.0 << 0.25 << 5.0f << "5.00";
+        QTest::newRow("down to the bottom") << 0.6 << -0.25 << 0.5f << "0.50";
+        QTest::newRow("down at the bottom") << 0.5 << -0.25 << 0.5f << "0.50";
+        QTest::newRow("inside the range") << 1.0 << 0.25 << 1.25f << "1.25";
+    }
+    void rate_steps_are_limited() {
+        QFETCH(double, start);
+        QFETCH(double, delta);
+        QFETCH(float, engine_rate);
+        QFETCH(QString, shown);
+        WindowUnderTest w;
+        w.window->change_rate(start);
+        w.engine->calls.clear();
+        w.window->adjust_rate(delta);
+        QCOMPARE(rate_calls(*w.engine).size(), 1);
+        QCOMPARE(w.engine->rate, engine_rate);
+        QCOMPARE(w.window->rate_input->text(), shown);
+        QCOMPARE(w.window->status->currentMessage(), rate_message(shown));
+    }
+
+    void reset_button_rate_shows_two_decimals() {
+        WindowUnderTest w;
+        w.window->change_rate(1.0);
+        QCOMPARE(w.engine->rate, 1.0f);
+        QCOMPARE(w.window->rate_input->text(), "1.00");
+        QCOMPARE(w.window->status->currentMessage(), rate_message("1.00"));
+    }
+
+    void typed_rate_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("field_after");
+        QTest::addColumn<QStringList>("engine_calls");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("lowest") << "0.5"
+                                << "0.50" << QStringList{"set_rate:0.5"} << rate_message("0.50")
+                                << false;
+        QTest::newRow("highest") << "5.0"
+                                 << "5.00" << QStringList{"set_rate:5"} << rate_message("5.00")
+                                 << false;
+        QTest::newRow("exponent form")
+            << "15e-1"
+            << "1.50" << QStringList{"set_rate:1.5"} << rate_message("1.50") << false;
+        QTest::newRow("just below") << "0.49"
+                                    << "1.00" << QStringList() << "" << true;
+        QTest::newRow("just above") << "5.01"
+                                    << "1.00" << QStringList() << "" << true;
+        QTest::newRow("zero") << "0"
+                              << "1.00" << QStringList() << "" << true;
+        QTest::newRow("negative") << "-2"
+                                  << "1.00" << QStringList() << "" << true;
+        QTest::newRow("comma decimal mark keeps the text")
+            << "1,5"
+            << "1,5" << QStringList() << INVALID_MESSAGE << false;
+        QTest::newRow("letters keep the text")
+            << "abc"
+            << "abc" << QStringList() << INVALID_MESSAGE << false;
+        QTest::newRow("empty") << ""
+                               << "" << QStringList() << INVALID_MESSAGE << false;
+    }
+    void typed_rate() {
+        QFETCH(QString, typed);
+        QFETCH(QString, field_after);
+        QFETCH(QStringList, engine_calls);
+        QFETCH(QString, message);
+        QFETCH(bool, warned);
+        WindowUnderTest w;
+        w.engine->calls.clear();
+        const QStringList box = apply_typed_rate(*w.window, typed);
+        QCOMPARE(w.window->rate_input->text(), field_after);
+        QCOMPARE(rate_calls(*w.engine), engine_calls);
+        QCOMPARE(w.window->status->currentMessage(), message);
+        const QStringList expected_box =
+            warned ? QStringList{u"範囲外"_qs, RANGE_TEXT} : QStringList();
+        QCOMPARE(box, expected_box);
+    }
+
+    void out_of_range_restores_the_last_accepted_rate() {
+        WindowUnderTest w;
+        apply_typed_rate(*w.window, "2.0");
+        w.engine->rate_answer = -1; // the engine now refuses
+        apply_typed_rate(*w.window, "3");
+        QCOMPARE(w.window->rate_input->text(), "3.00");
+        const QStringList box = apply_typed_rate(*w.window, "9");
+        QCOMPARE(box.size(), 2);
+        QCOMPARE(w.window->rate_input->text(), "2.00");
+    }
+
+    void refused_rate_is_shown_but_steps_start_from_the_accepted_one() {
+        WindowUnderTest w;
+        w.engine->rate_answer = -1;
+        apply_typed_rate(*w.window, "2.0");
+        QCOMPARE(w.window->rate_input->text(), "2.00");
+        QCOMPARE(w.window->status->currentMessage(), rate_message("2.00"));
+        QCOMPARE(w.window->player->get_rate(), 1.0);
+        w.engine->rate_answer = 0;
+        w.window->adjust_rate(0.25);
+        QCOMPARE(w.engine->rate, 1.25f);
+        QCOMPARE(w.window->rate_input->text(), "1.25");
+    }
+
+    // The field reaches apply_rate_input through editingFinished when it
+    // loses the focus (Return is taken by the stamp shortcut). The box takes
+    // the focus in its turn; that must not open a second box.
+    void leaving_the_field_warns_once() {
+        WindowUnderTest w;
+        w.window->show();
+        QApplication::setActiveWindow(w.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+        w.window->rate_input->setFocus();
+        QTRY_VERIFY(w.window->rate_input->hasFocus());
+        w.window->rate_input->selectAll();
+        QTest::keyClicks(w.window->rate_input, "9");
+        {
+            BoxAnswerer answerer;
+            w.window->list_widget->setFocus();
+            QTest::qWait(300);
+            QCOMPARE(answerer.seen, (QStringList{u"範囲外"_qs, RANGE_TEXT}));
+        }
+        QCOMPARE(w.window->rate_input->text(), "1.00");
+        QCOMPARE(rate_calls(*w.engine), QStringList());
+        w.window->hide();
+    }
+
+    void volume_goes_to_the_engine_and_the_store() {
+        {
+            WindowUnderTest w;
+            w.window->volume_slider->setValue(40);
+            w.window->volume_slider->setValue(0);
+            QCOMPARE(w.engine->calls.filter("set_volume:").mid(1),
+                     (QStringList{"set_volume:40", "set_volume:0"}));
+            QCOMPARE(w.window->settings.value("volume").toInt(), 0);
+            QVERIFY(w.window->settings.contains("volume"));
+        }
+        WindowUnderTest next_start;
+        QCOMPARE(next_start.window->volume_slider->value(), 0);
+        QCOMPARE(next_start.engine->volume, 0);
+    }
+};
+
+QTEST_MAIN(TestTransport)
+#include "test_transport.moc"
