@@ -4,8 +4,8 @@
 // the wall-clock position (elapsed time x rate, anchored on an engine update).
 #include "playback/audio_player.h"
 #include "playback/vlc_engine.h"
+#include "tests/support/audio_fixtures.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -14,33 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <numbers>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::duration<double, std::milli>;
-
-bool write_tone(const QString& path, int seconds) {
-    constexpr int rate = 22050;
-    const quint32 frames = rate * seconds;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + frames * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2)
-        << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(frames * 2);
-    for (quint32 i = 0; i < frames; ++i)
-        out << qint16(std::lround(3000 * std::sin(2 * std::numbers::pi * 440 * i / rate)));
-    return out.status() == QDataStream::Ok;
-}
 
 struct Figures {
     double deviation = 0;
@@ -122,7 +101,7 @@ bool measure(const QString& path, double rate, std::chrono::seconds span, Figure
 int main() {
     QTemporaryDir dir;
     const QString path = dir.filePath("tone.wav");
-    if (!dir.isValid() || !write_tone(path, 20)) {
+    if (!dir.isValid() || !write_sine_wav(path, 20, 22050, 440.0, 3000)) {
         std::puts("could not write the test tone");
         return 1;
     }

@@ -3,6 +3,7 @@
 // command followed by the events it leaves queued (relayout, repaint), which
 // is what the user waits for before the next key press counts.
 
+#include "bench/bench_stats.h"
 #include "tests/support/window_harness.h"
 
 #include <QApplication>
@@ -19,17 +20,6 @@
 namespace {
 
 constexpr int LINES = 10000;
-
-struct Figures {
-    std::vector<double> alone_ms;
-    std::vector<double> settled_ms;
-};
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<size_t>(p * double(values.size() - 1) + 0.5);
-    return values[at];
-}
 
 void print(const char* name, const Figures& f) {
     std::printf("%-34s median %7.3f ms  p95 %7.3f ms  max %7.3f ms | with repaint: median %7.3f "

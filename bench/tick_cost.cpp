@@ -5,6 +5,7 @@
 // with repaint adds the events the tick leaves queued (the label scaling the
 // picture, the list repainting two rows), which the window pays for anyway.
 
+#include "bench/bench_stats.h"
 #include "lyrics/time_tag.h"
 #include "tests/support/window_harness.h"
 
@@ -25,16 +26,6 @@ constexpr int LINES = 10000;
 constexpr int TICKS = 2000;
 constexpr qint64 LINE_GAP_MS = 400;
 constexpr double TARGET_MS = 0.5;
-
-struct Figures {
-    std::vector<double> alone_ms;
-    std::vector<double> settled_ms;
-};
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * double(values.size() - 1) + 0.5)];
-}
 
 void print(const char* name, const Figures& f) {
     std::printf("%-40s median %6.3f ms  p95 %6.3f ms  max %6.3f ms | with repaint: median %6.3f "

@@ -1,11 +1,11 @@
 #include "app/footer_bar.h"
 #include "app/settings_dialog.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/window_harness.h"
 #include "waveform/track_peaks.h"
 
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDataStream>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -88,25 +88,6 @@ void answer_colour_chooser(QColor pick, QColor* started_at) {
             chooser->reject();
         }
     });
-}
-
-// A short mono 16-bit WAV: a sine loud enough to reach the picture's edges.
-void write_wav(const QString& path, int sample_rate, double seconds) {
-    const int count = int(sample_rate * seconds);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 data_bytes = quint32(count) * 2;
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + data_bytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(sample_rate)
-        << quint32(sample_rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << data_bytes;
-    for (int i = 0; i < count; ++i)
-        out << qint16(std::lround(30000 * std::sin(2 * M_PI * 220.0 * i / sample_rate)));
 }
 
 // The redraw tests need a decoder that reads the fixture; without one they
@@ -448,7 +429,7 @@ void TestSettings::acceptance_redraws_open_track_in_chosen_colours() {
     fill_store(stored);
     QTemporaryDir media;
     const QString track = media.filePath("tone.wav");
-    write_wav(track, 8000, 0.5);
+    QVERIFY(write_sine_wav(track, 0.5, 8000, 220.0, 30000));
     SKIP_UNLESS_DECODABLE(track);
     WindowUnderTest under_test;
     MainWindow& window = *under_test.window;
@@ -495,8 +476,8 @@ void TestSettings::newly_opened_track_is_lime_on_black() {
     QTemporaryDir media;
     const QString first = media.filePath("first.wav");
     const QString second = media.filePath("second.wav");
-    write_wav(first, 8000, 0.5);
-    write_wav(second, 8000, 0.25);
+    QVERIFY(write_sine_wav(first, 0.5, 8000, 220.0, 30000));
+    QVERIFY(write_sine_wav(second, 0.25, 8000, 220.0, 30000));
     SKIP_UNLESS_DECODABLE(first);
     fill_store({{"wave_color", "#ff0000"}, {"wave_bg_color", "#0000ff"}});
     WindowUnderTest under_test;

@@ -1,41 +1,18 @@
 #include "playback/audio_player.h"
 #include "playback/vlc_engine.h"
+#include "tests/support/audio_fixtures.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 namespace {
 
 constexpr int TRACK_MS = 3000;
-
-// A mono 16-bit PCM WAV of a quiet 440 Hz tone, written field by field.
-bool write_tone(const QString& path, int duration_ms) {
-    constexpr int rate = 22050;
-    const quint32 frames = static_cast<quint32>(qint64(rate) * duration_ms / 1000);
-    const quint32 data_bytes = frames * 2;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + data_bytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2)
-        << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(data_bytes);
-    for (quint32 i = 0; i < frames; ++i)
-        out << qint16(std::lround(3000 * std::sin(2 * std::numbers::pi * 440 * i / rate)));
-    return out.status() == QDataStream::Ok;
-}
 
 std::unique_ptr<AudioPlayer> silent_player() {
     // No sound card is needed: the dummy output plays in real time and silently.
@@ -58,8 +35,8 @@ class TestVlcEngine : public QObject {
         plain_path = dir.filePath("tone.wav");
         QVERIFY(QDir(dir.path()).mkpath("歌 の フォルダ"));
         awkward_path = dir.filePath("歌 の フォルダ/テスト 音声 #1.wav");
-        QVERIFY(write_tone(plain_path, TRACK_MS));
-        QVERIFY(write_tone(awkward_path, TRACK_MS));
+        QVERIFY(write_sine_wav(plain_path, TRACK_MS / 1000.0, 22050, 440.0, 3000));
+        QVERIFY(write_sine_wav(awkward_path, TRACK_MS / 1000.0, 22050, 440.0, 3000));
     }
 
     void refused_instance_throws() {

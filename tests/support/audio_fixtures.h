@@ -10,12 +10,12 @@
 // Writes a 16-bit PCM mono WAV of a sine tone, so tests need no fixture files
 // and no encoder library.
 inline bool write_sine_wav(const QString& path, double seconds, int sample_rate = 22050,
-                           double frequency = 440.0) {
+                           double frequency = 440.0, int amplitude = 12000) {
     const int samples = int(seconds * sample_rate);
     QByteArray data;
     data.resize(samples * 2);
     for (int i = 0; i < samples; ++i) {
-        const auto value = qint16(std::lround(12000 * std::sin(2 * M_PI * frequency * i / sample_rate)));
+        const auto value = qint16(std::lround(amplitude * std::sin(2 * M_PI * frequency * i / sample_rate)));
         qToLittleEndian(value, data.data() + 2 * i);
     }
     QByteArray header(44, '\0');
