@@ -16,7 +16,7 @@ packages=(
   # tests and fuzzing
   clang libclang-rt-14-dev xvfb xauth
   # benchmarks and helper scripts
-  ffmpeg hyperfine time imagemagick
+  ffmpeg hyperfine time imagemagick python3
 )
 
 missing=()
