@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QApplication>
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 // Timings of one command: alone, and with the repaint that follows it.
@@ -14,4 +19,30 @@ struct Figures {
 inline double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(p * double(values.size() - 1) + 0.5)];
+}
+
+inline void print_figures(const char* name, const Figures& f) {
+    std::printf("%-40s median %7.3f ms  p95 %7.3f ms  max %7.3f ms | with repaint: median %7.3f "
+                "ms  p95 %7.3f ms  (n=%zu)\n",
+                name, percentile(f.alone_ms, 0.5), percentile(f.alone_ms, 0.95),
+                percentile(f.alone_ms, 1.0), percentile(f.settled_ms, 0.5),
+                percentile(f.settled_ms, 0.95), f.alone_ms.size());
+}
+
+// Runs `command` `times` times, each after `before(i)` and with pending
+// events handled first, so that only the command itself is timed alone.
+inline Figures time_command(int times, const std::function<void(int)>& before,
+                            const std::function<void()>& command) {
+    Figures f;
+    for (int i = 0; i < times; ++i) {
+        before(i);
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        command();
+        f.alone_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QApplication::processEvents();
+        f.settled_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return f;
 }

@@ -21,30 +21,6 @@ namespace {
 
 constexpr int LINES = 10000;
 
-void print(const char* name, const Figures& f) {
-    std::printf("%-34s median %7.3f ms  p95 %7.3f ms  max %7.3f ms | with repaint: median %7.3f "
-                "ms  max %7.3f ms  (n=%zu)\n",
-                name, percentile(f.alone_ms, 0.5), percentile(f.alone_ms, 0.95),
-                percentile(f.alone_ms, 1.0), percentile(f.settled_ms, 0.5),
-                percentile(f.settled_ms, 1.0), f.alone_ms.size());
-}
-
-Figures time_repeatedly(int times, const std::function<void()>& before,
-                        const std::function<void()>& command) {
-    Figures f;
-    for (int i = 0; i < times; ++i) {
-        before();
-        QApplication::processEvents();
-        QElapsedTimer clock;
-        clock.start();
-        command();
-        f.alone_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
-        QApplication::processEvents();
-        f.settled_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    return f;
-}
-
 QString album_text() {
     QStringList text;
     for (int i = 0; i < LINES; ++i)
@@ -70,16 +46,13 @@ int main(int argc, char** argv) {
     const QString text = album_text();
     QGuiApplication::clipboard()->setText(text);
 
-    Figures import_figures;
-    for (int i = 0; i < 10; ++i) {
-        w.lines.clear();
-        w.list_widget->clear();
-        QApplication::processEvents();
-        const auto f = time_repeatedly(
-            1, [] {}, [&] { w.import_clipboard(); });
-        import_figures.alone_ms.push_back(f.alone_ms[0]);
-        import_figures.settled_ms.push_back(f.settled_ms[0]);
-    }
+    const Figures import_figures = time_command(
+        10,
+        [&](int) {
+            w.lines.clear();
+            w.list_widget->clear();
+        },
+        [&] { w.import_clipboard(); });
     if (w.lines.size() != LINES) {
         std::fprintf(stderr, "import gave %lld lines, expected %d\n", qlonglong(w.lines.size()),
                      LINES);
@@ -88,20 +61,20 @@ int main(int argc, char** argv) {
 
     const int middle = LINES / 2;
     const int runs = 200;
-    const auto at_middle = [&] { w.list_widget->setCurrentRow(middle); };
+    const auto at_middle = [&](int) { w.list_widget->setCurrentRow(middle); };
 
     std::printf("%d lines, window shown (offscreen)\n", LINES);
-    print("import_clipboard (10,000 lines)", import_figures);
-    print("stamp_time", time_repeatedly(runs, at_middle, [&] { w.stamp_time(); }));
-    print("stamp_time (last line)",
-          time_repeatedly(
-              runs, [&] { w.list_widget->setCurrentRow(w.list_widget->count() - 1); },
+    print_figures("import_clipboard (10,000 lines)", import_figures);
+    print_figures("stamp_time", time_command(runs, at_middle, [&] { w.stamp_time(); }));
+    print_figures("stamp_time (last line)",
+          time_command(
+              runs, [&](int) { w.list_widget->setCurrentRow(w.list_widget->count() - 1); },
               [&] { w.stamp_time(); }));
-    print("stamp_blank", time_repeatedly(runs, at_middle, [&] { w.stamp_blank(); }));
-    print("insert_line", time_repeatedly(runs, at_middle, [&] { w.insert_line(); }));
-    print("delete_line", time_repeatedly(runs * 2, at_middle, [&] { w.delete_line(); }));
-    print("undo_delete", time_repeatedly(
-                             runs * 2, [] {}, [&] { w.undo_delete(); }));
-    print("move_line (+1)", time_repeatedly(runs, at_middle, [&] { w.move_line(+1); }));
+    print_figures("stamp_blank", time_command(runs, at_middle, [&] { w.stamp_blank(); }));
+    print_figures("insert_line", time_command(runs, at_middle, [&] { w.insert_line(); }));
+    print_figures("delete_line", time_command(runs * 2, at_middle, [&] { w.delete_line(); }));
+    print_figures("undo_delete", time_command(
+                             runs * 2, [](int) {}, [&] { w.undo_delete(); }));
+    print_figures("move_line (+1)", time_command(runs, at_middle, [&] { w.move_line(+1); }));
     return 0;
 }

@@ -27,27 +27,8 @@ constexpr int TICKS = 2000;
 constexpr qint64 LINE_GAP_MS = 400;
 constexpr double TARGET_MS = 0.5;
 
-void print(const char* name, const Figures& f) {
-    std::printf("%-40s median %6.3f ms  p95 %6.3f ms  max %6.3f ms | with repaint: median %6.3f "
-                "ms  p95 %6.3f ms  (n=%zu)\n",
-                name, percentile(f.alone_ms, 0.5), percentile(f.alone_ms, 0.95),
-                percentile(f.alone_ms, 1.0), percentile(f.settled_ms, 0.5),
-                percentile(f.settled_ms, 0.95), f.alone_ms.size());
-}
-
 Figures time_ticks(MainWindow& w, const std::function<void(int)>& before) {
-    Figures f;
-    for (int i = 0; i < TICKS; ++i) {
-        before(i);
-        QApplication::processEvents();
-        QElapsedTimer clock;
-        clock.start();
-        w.on_tick();
-        f.alone_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
-        QApplication::processEvents();
-        f.settled_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    return f;
+    return time_command(TICKS, before, [&w] { w.on_tick(); });
 }
 
 QPixmap waveform_picture() {
@@ -94,21 +75,21 @@ int main(int argc, char** argv) {
 
     std::printf("tick over %d lines, %d ticks per case, target %.1f ms\n", LINES, TICKS, TARGET_MS);
     const Figures paused = time_ticks(w, [&](int i) { engine.time = i * 50; });
-    print("paused", paused);
+    print_figures("paused", paused);
 
     engine.playing = true;
     engine.scripted_state = EngineState::Playing;
     const Figures same_line = time_ticks(w, [&](int) { engine.time = 5000 * LINE_GAP_MS + 10; });
-    print("playing, same line", same_line);
+    print_figures("playing, same line", same_line);
     const Figures line_moves = time_ticks(w, [&](int i) { engine.time = i * 5 * LINE_GAP_MS; });
-    print("playing, line moves every tick", line_moves);
+    print_figures("playing, line moves every tick", line_moves);
     // A stamp rewrites one line; an insert shifts every line after it.
     const Figures after_stamp = time_ticks(w, [&](int i) {
         const int row = (i * 7919) % LINES;
         w.lines[row] = ms_to_tag(row * LINE_GAP_MS + 5) + QString("歌詞の行 %1").arg(row);
         engine.time = i * 5 * LINE_GAP_MS;
     });
-    print("playing, first tick after a stamp", after_stamp);
+    print_figures("playing, first tick after a stamp", after_stamp);
     const Figures after_insert = time_ticks(w, [&](int i) {
         const int row = (i * 7919) % LINES;
         if (i % 2 == 0)
@@ -117,7 +98,7 @@ int main(int argc, char** argv) {
             w.lines.removeAt(row);
         engine.time = i * 5 * LINE_GAP_MS;
     });
-    print("playing, first tick after insert/delete", after_insert);
+    print_figures("playing, first tick after insert/delete", after_insert);
 
     const double worst_median =
         std::max({percentile(paused.alone_ms, 0.5), percentile(same_line.alone_ms, 0.5),
