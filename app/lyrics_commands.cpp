@@ -41,6 +41,12 @@ void MainWindow::open_lyrics() {
     lines = clean_lines;
     list_widget->clear();
     list_widget->addItems(lines);
+    // Only UTF-8 is read: a file in another encoding loses characters, and a
+    // save would write the loss back, so the user is told at once.
+    if (document->dropped_bytes > 0)
+        show_status(QString("%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
+                        .arg(chosen.fileName())
+                        .arg(document->dropped_bytes));
 }
 
 void MainWindow::save_lrc() {

@@ -84,9 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Headers and lines that were read are written and read back unchanged.
     const LyricsDocument doc = parse_lrc_bytes(bytes);
-    for (bool crlf : {false, true})
-        check(parse_lrc_bytes(lrc_bytes(doc.header, doc.lines, crlf)) == doc,
+    for (bool crlf : {false, true}) {
+        const LyricsDocument back = parse_lrc_bytes(lrc_bytes(doc.header, doc.lines, crlf));
+        check(back.header == doc.header && back.lines == doc.lines && back.dropped_bytes == 0,
               "written document read back differently");
+    }
 
     // Text from other sources (the clipboard, the edit field) may hold lone
     // surrogates that no decoder would produce.

@@ -75,7 +75,7 @@ QString header_value(const QString& line, qsizetype prefix_size) {
 
 } // namespace
 
-QString decode_utf8_dropping_invalid(QByteArrayView bytes) {
+QString decode_utf8_dropping_invalid(QByteArrayView bytes, qsizetype* dropped) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     // Every byte yields at most one UTF-16 unit (four bytes give two), so the
@@ -83,6 +83,7 @@ QString decode_utf8_dropping_invalid(QByteArrayView bytes) {
     QString out(n, Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     qsizetype written = 0;
+    qsizetype skipped = 0;
     qsizetype i = 0;
     while (i < n) {
         if (p[i] < 0x80) {
@@ -93,6 +94,7 @@ QString decode_utf8_dropping_invalid(QByteArrayView bytes) {
         const int len = well_formed_at(p + i, n - i, cp);
         if (len == 0) {
             ++i;
+            ++skipped;
             continue;
         }
         i += len;
@@ -104,12 +106,15 @@ QString decode_utf8_dropping_invalid(QByteArrayView bytes) {
         }
     }
     out.truncate(written);
+    if (dropped)
+        *dropped = skipped;
     return out;
 }
 
 LyricsDocument parse_lrc_bytes(QByteArrayView bytes) {
     LyricsDocument doc;
-    for (const QString& line : split_lines(decode_utf8_dropping_invalid(bytes))) {
+    const QString text = decode_utf8_dropping_invalid(bytes, &doc.dropped_bytes);
+    for (const QString& line : split_lines(text)) {
         bool header = false;
         for (const HeaderPrefix& h : HEADER_PREFIXES) {
             if (line.startsWith(h.prefix)) {

@@ -21,13 +21,17 @@ struct LrcHeader {
 struct LyricsDocument {
     LrcHeader header;
     QStringList lines; // lyric lines in file order, untrimmed
+    // Bytes that were not UTF-8 and were left out (a file in another
+    // encoding): the user must hear that the text is not all there.
+    qsizetype dropped_bytes = 0;
     bool operator==(const LyricsDocument&) const = default;
 };
 
 // Bytes to text: UTF-8 with every byte that is not part of a well-formed
 // sequence dropped (never replaced); a leading byte-order mark stays as
 // U+FEFF and NUL bytes stay as U+0000. Never fails, linear in the size.
-QString decode_utf8_dropping_invalid(QByteArrayView bytes);
+// `dropped`, when given, receives the number of bytes left out.
+QString decode_utf8_dropping_invalid(QByteArrayView bytes, qsizetype* dropped = nullptr);
 
 // Header lines and lyric lines from the bytes of a lyric or LRC file. A
 // header value is everything after the lower-case prefix except the line's

@@ -170,6 +170,24 @@ private slots:
         QVERIFY(t.window->edit_line->text().isEmpty());
     }
 
+    // Another encoding is not guessed, but the loss is not silent either.
+    void open_lyrics_in_another_encoding_says_bytes_were_left_out() {
+        const QString path = files_->filePath("sjis.txt");
+        write_all(path, "\x83\x65\x83\x58\x83\x67\n"); // "テスト" in Shift JIS
+        WindowUnderTest t;
+        choose_next(*t.window, path);
+        t.window->open_lyrics();
+        QCOMPARE(t.window->lines, QStringList{"eXg"});
+        const QString message = t.window->status->currentMessage();
+        QVERIFY2(message.contains("sjis.txt") && message.contains("3 バイト"), qPrintable(message));
+
+        write_all(path, "正しい UTF-8\n");
+        choose_next(*t.window, path);
+        t.window->status->clearMessage();
+        t.window->open_lyrics();
+        QVERIFY(t.window->status->currentMessage().isEmpty());
+    }
+
     void open_lyrics_starts_in_the_audio_folder() {
         const QString sub = files_->filePath("audio");
         QVERIFY(QDir().mkpath(sub));

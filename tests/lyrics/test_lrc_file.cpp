@@ -182,7 +182,10 @@ void TestLrcFile::decoding_drops_invalid_bytes_data() {
 void TestLrcFile::decoding_drops_invalid_bytes() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(decode_utf8_dropping_invalid(bytes), text);
+    qsizetype dropped = -1;
+    QCOMPARE(decode_utf8_dropping_invalid(bytes, &dropped), text);
+    // What is kept is the well-formed bytes, unchanged; the rest is counted.
+    QCOMPARE(dropped, bytes.size() - text.toUtf8().size());
 }
 
 void TestLrcFile::round_trip_through_a_file() {
