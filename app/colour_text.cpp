@@ -1,7 +1,7 @@
 #include "app/colour_text.h"
 
-#include <QColor>
+#include "waveform/waveform_renderer.h"
 
 QString colour_or(const QString& text, const QString& fallback) {
-    return QColor::isValidColorName(text) ? text : fallback;
+    return is_colour_text(text) ? text : fallback;
 }

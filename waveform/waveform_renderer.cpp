@@ -305,6 +305,10 @@ std::expected<void, QString> write_peaks_png(const TrackPeaks& peaks, const QStr
     return {};
 }
 
+bool is_colour_text(const QString& text) {
+    return parse_colour(text).has_value();
+}
+
 std::expected<void, QString> render_waveform_background(const QString& audio_path,
                                                         const QString& out_png, int width_px,
                                                         int height_px, const QString& wave_color,

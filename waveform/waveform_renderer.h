@@ -7,6 +7,10 @@
 
 struct TrackPeaks;
 
+// True for the colour texts the picture accepts: a CSS colour name other than
+// "transparent", or #rrggbb.
+bool is_colour_text(const QString& text);
+
 // Draws the polyline through every sample of the track, normalised by its
 // peak, on a plain background, with no margin and no decorations. The error
 // is a short reason fit for the user (in Japanese): a colour that is not one.

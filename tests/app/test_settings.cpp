@@ -173,6 +173,15 @@ void TestSettings::dialog_presets_from_store_data() {
         << Store{{"wave_color", "notacolour"}, {"wave_bg_color", "#12345"}} << 12
         << "波形の色: lime"
         << "背景色: black" << 0;
+    // Qt reads these as colours, but the picture does not draw with them.
+    QTest::newRow("colour texts the picture refuses read defaults")
+        << Store{{"wave_color", "transparent"}, {"wave_bg_color", "#fff"}} << 12
+        << "波形の色: lime"
+        << "背景色: black" << 0;
+    QTest::newRow("named and #rrggbb colours kept")
+        << Store{{"wave_color", "Navy"}, {"wave_bg_color", "#0a0b0c"}} << 12
+        << "波形の色: Navy"
+        << "背景色: #0a0b0c" << 0;
 }
 
 void TestSettings::dialog_presets_from_store() {
