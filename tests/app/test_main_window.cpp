@@ -240,6 +240,15 @@ private slots:
         QTest::keySequence(w.ti, QKeySequence::Undo);
         QCOMPARE(w.lines.size(), 3);
 
+        // Typing a title with spaces and moving within it stay in the field.
+        w.ti->clear();
+        t.engine->calls.clear();
+        QTest::keyClicks(w.ti, "a b");
+        QTest::keyClick(w.ti, Qt::Key_Left);
+        QTest::keyClick(w.ti, Qt::Key_Right);
+        QCOMPARE(w.ti->text(), QString("a b"));
+        QVERIFY(t.engine->calls.isEmpty());
+
         QTest::keyClick(w.ti, Qt::Key_Up);
         QCOMPARE(w.list_widget->currentRow(), 0);
         QTest::keyClick(w.ti, Qt::Key_Return);
