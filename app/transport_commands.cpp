@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
 #include "playback/audio_player.h"
-#include "playback/rate_text.h"
+#include "app/rate_text.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "playback/rate_text.h"
+#include "app/rate_text.h"
 
 #include <QTest>
 

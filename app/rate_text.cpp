@@ -1,4 +1,6 @@
-#include "playback/rate_text.h"
+#include "app/rate_text.h"
+
+#include "lyrics/text_rules.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,14 +8,6 @@
 #include <string>
 
 namespace {
-
-// The same set the lyric text rules trim with; playback cannot reach that
-// library, and the set is small enough to keep twice.
-bool is_whitespace(char16_t c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 bool is_digit(char16_t c) {
     return c >= u'0' && c <= u'9';
@@ -60,9 +54,9 @@ qint64 decimal_order(const std::string& number) {
 std::optional<double> parse_rate_text(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && is_whitespace(text[begin].unicode()))
+    while (begin < end && is_lyric_whitespace(text[begin].unicode()))
         ++begin;
-    while (end > begin && is_whitespace(text[end - 1].unicode()))
+    while (end > begin && is_lyric_whitespace(text[end - 1].unicode()))
         --end;
 
     qsizetype i = begin;
