@@ -151,9 +151,9 @@ public:
     std::optional<int> manual_index;
     QTimer* manual_timer = nullptr;
 
-    // The line playing now, as last shown in the list; no value when nothing
+    // The line playing now, as marked in the list; no value when nothing
     // plays.
-    std::optional<int> shown_current_line;
+    std::optional<int> shown_current_line() const;
 
 private:
     void build_meta_box();

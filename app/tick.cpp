@@ -78,13 +78,16 @@ void MainWindow::update_current_line(qint64 position_ms) {
 }
 
 void MainWindow::show_current_line(std::optional<int> row) {
-    if (row == shown_current_line)
+    if (row == shown_current_line())
         return;
-    shown_current_line = row;
     current_line_marker->show_row(row);
     // Follow playback through the list, but not while the user holds a row:
     // then the list shows where the user moved to.
     const bool held = manual_select && manual_index.has_value();
     if (row && !held)
         list_widget->scrollToItem(list_widget->item(*row), QAbstractItemView::EnsureVisible);
+}
+
+std::optional<int> MainWindow::shown_current_line() const {
+    return current_line_marker->row();
 }

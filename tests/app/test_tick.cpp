@@ -160,7 +160,7 @@ class TestTick : public QObject {
         QCOMPARE(w.window->slider->value(), 123);
         QVERIFY(w.window->wave_label->pixmap().isNull());
         QCOMPARE(w.window->time_label->text(), "00:00 / 00:00");
-        QCOMPARE(w.window->shown_current_line, std::nullopt);
+        QCOMPARE(w.window->shown_current_line(), std::nullopt);
     }
 
     void slider_and_playhead_follow_the_ratio_data() {
@@ -263,11 +263,11 @@ class TestTick : public QObject {
         if (held >= 0)
             w.hold(held);
         w.play_at(position);
-        QCOMPARE(w.window->shown_current_line, row(current));
+        QCOMPARE(w.window->shown_current_line(), row(current));
         QCOMPARE(w.window->manual_select, still_held);
         QCOMPARE(w.window->manual_index.has_value(), still_held);
         w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line, row(next_tick));
+        QCOMPARE(w.window->shown_current_line(), row(next_tick));
         // The marker is made by the first tick that has a line to show.
         const std::optional<int> marked = w.marker() ? w.marker()->row() : std::nullopt;
         QCOMPARE(marked, row(next_tick));
@@ -278,7 +278,7 @@ class TestTick : public QObject {
         w.set_lines(SONG);
         w.window->manual_select = true;
         w.play_at(2000);
-        QCOMPARE(w.window->shown_current_line, std::optional<int>(0));
+        QCOMPARE(w.window->shown_current_line(), std::optional<int>(0));
         QVERIFY(w.window->manual_select);
     }
 
@@ -291,7 +291,7 @@ class TestTick : public QObject {
         w.engine->playing = false;
         w.engine->time = 7000; // past the next line's start
         w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line, std::nullopt);
+        QCOMPARE(w.window->shown_current_line(), std::nullopt);
         QCOMPARE(w.marker()->row(), std::nullopt);
         QVERIFY(w.window->manual_select);
         QCOMPARE(w.window->manual_index, std::optional<int>(1));
@@ -301,24 +301,24 @@ class TestTick : public QObject {
         TrackWindow w(60000);
         w.set_lines({"[00:01.00]a", "b", "[00:09.00]c"});
         w.play_at(2000);
-        QCOMPARE(w.window->shown_current_line, std::optional<int>(0));
+        QCOMPARE(w.window->shown_current_line(), std::optional<int>(0));
         // Stamped in place, as Enter does.
         w.window->lines[1] = "[00:01.50]b";
         w.window->list_widget->item(1)->setText(w.window->lines[1]);
         w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line, std::optional<int>(1));
+        QCOMPARE(w.window->shown_current_line(), std::optional<int>(1));
         // Replaced by a list of the same length.
         w.set_lines({"[00:01.00]a", "[00:01.20]b", "[00:01.90]c"});
         w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line, std::optional<int>(2));
+        QCOMPARE(w.window->shown_current_line(), std::optional<int>(2));
         w.window->lines.append("[00:01.95]d");
         w.window->list_widget->addItem(w.window->lines.last());
         w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line, std::optional<int>(3));
+        QCOMPARE(w.window->shown_current_line(), std::optional<int>(3));
         w.window->lines.removeLast();
         delete w.window->list_widget->takeItem(3);
         w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line, std::optional<int>(2));
+        QCOMPARE(w.window->shown_current_line(), std::optional<int>(2));
     }
 
     // The tag times are kept between ticks and only partly read again after
@@ -368,7 +368,7 @@ class TestTick : public QObject {
                     expected = r;
             }
             w.play_at(position);
-            QCOMPARE(w.window->shown_current_line, expected);
+            QCOMPARE(w.window->shown_current_line(), expected);
         }
     }
 
@@ -463,13 +463,13 @@ class TestTick : public QObject {
         };
 
         w.play_at(200500);
-        QCOMPARE(w.window->shown_current_line, std::optional<int>(200));
+        QCOMPARE(w.window->shown_current_line(), std::optional<int>(200));
         QVERIFY(visible(200));
 
         list->scrollToTop();
         w.hold(250);
         w.play_at(250500);
-        QCOMPARE(w.window->shown_current_line, std::optional<int>(250));
+        QCOMPARE(w.window->shown_current_line(), std::optional<int>(250));
         QCOMPARE(list->verticalScrollBar()->value(), 0);
 
         w.window->manual_select = false;
