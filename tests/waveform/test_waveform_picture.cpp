@@ -4,7 +4,7 @@
 #include "waveform/track_peaks.h"
 #include "waveform/waveform_renderer.h"
 
-#include "audio_fixtures.h"
+#include "sound_file_fixtures.h"
 
 #include <QPainter>
 #include <QPainterPath>
