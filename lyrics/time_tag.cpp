@@ -80,18 +80,47 @@ QString ms_to_tag(qint64 ms) {
                              static_cast<long long>(seconds), static_cast<long long>(hundredths));
 }
 
-std::optional<qint64> first_tag_to_ms(const QString& line) {
-    const QRegularExpressionMatch m = TIME_TAG_RE.match(matchable(line));
-    if (!m.hasMatch())
-        return std::nullopt;
-    const qint64 minutes = digits_value(m.capturedView(1));
+namespace {
+
+TagInLine read_tag(const QRegularExpressionMatch& m) {
+    TagInLine tag;
+    tag.start = m.capturedStart(0);
+    tag.length = m.capturedLength(0);
+    const QStringView minutes = m.capturedView(1);
     const qint64 seconds = digits_value(m.capturedView(2));
     // The fraction is a decimal fraction of a second: other programs write
     // tenths or milliseconds, and [01:23.456] is 83456 ms, not 87560.
     const QStringView fraction = m.capturedView(3);
     static constexpr qint64 ms_per_unit[] = {0, 100, 10, 1};
-    const qint64 fraction_ms = digits_value(fraction) * ms_per_unit[fraction.toUcs4().size()];
-    return (minutes * 60 + seconds) * 1000 + fraction_ms;
+    tag.minute_digits = int(minutes.toUcs4().size());
+    tag.fraction_digits = int(fraction.toUcs4().size());
+    tag.separator = m.capturedView(0).at(m.capturedStart(3) - tag.start - 1);
+    tag.ms = (digits_value(minutes) * 60 + seconds) * 1000 +
+             digits_value(fraction) * ms_per_unit[tag.fraction_digits];
+    return tag;
+}
+
+} // namespace
+
+std::optional<TagInLine> first_tag_in_line(const QString& line) {
+    const QRegularExpressionMatch m = TIME_TAG_RE.match(matchable(line));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return read_tag(m);
+}
+
+std::vector<TagInLine> tags_in_line(const QString& line) {
+    std::vector<TagInLine> tags;
+    auto it = TIME_TAG_RE.globalMatch(matchable(line));
+    while (it.hasNext())
+        tags.push_back(read_tag(it.next()));
+    return tags;
+}
+
+std::optional<qint64> first_tag_to_ms(const QString& line) {
+    if (const auto tag = first_tag_in_line(line))
+        return tag->ms;
+    return std::nullopt;
 }
 
 QString format_time(qint64 ms) {
