@@ -56,8 +56,8 @@ class LineChange final : public LyricEdit {
 
 class LineInsertion final : public LyricEdit {
   public:
-    LineInsertion(Kind kind, LyricDocument& document, SelectRow select,
-                  std::optional<int> current, QString text)
+    LineInsertion(Kind kind, LyricDocument& document, SelectRow select, std::optional<int> current,
+                  QString text)
         : LyricEdit(kind, document, std::move(select), current, std::max(current.value_or(0), 0)),
           row(std::max(current.value_or(0), 0)), text(std::move(text)) {}
 
@@ -101,16 +101,12 @@ class WholeReplacement final : public LyricEdit {
                      std::optional<int> current, LrcHeader header, QStringList lines)
         : LyricEdit(kind, document, std::move(select), current,
                     lines.isEmpty() || kind != Kind::import ? std::nullopt : std::optional(0)),
-          old_header(document.header()), old_lines(document.lines()),
-          new_header(std::move(header)), new_lines(std::move(lines)) {}
+          old_header(document.header()), old_lines(document.lines()), new_header(std::move(header)),
+          new_lines(std::move(lines)) {}
 
   private:
-    void forward(LyricDocument& document) override {
-        document.replace_all(new_header, new_lines);
-    }
-    void backward(LyricDocument& document) override {
-        document.replace_all(old_header, old_lines);
-    }
+    void forward(LyricDocument& document) override { document.replace_all(new_header, new_lines); }
+    void backward(LyricDocument& document) override { document.replace_all(old_header, old_lines); }
 
     LrcHeader old_header;
     QStringList old_lines;
@@ -196,8 +192,8 @@ std::unique_ptr<LyricEdit> apply_edit(LyricDocument& document, SelectRow select,
 
 std::unique_ptr<LyricEdit> clear_all_edit(LyricDocument& document, SelectRow select,
                                           std::optional<int> current) {
-    return std::make_unique<WholeReplacement>(Kind::clear_all, document, std::move(select),
-                                              current, document.header(), QStringList());
+    return std::make_unique<WholeReplacement>(Kind::clear_all, document, std::move(select), current,
+                                              document.header(), QStringList());
 }
 
 std::unique_ptr<LyricEdit> import_edit(LyricDocument& document, SelectRow select,
@@ -209,14 +205,13 @@ std::unique_ptr<LyricEdit> import_edit(LyricDocument& document, SelectRow select
 std::unique_ptr<LyricEdit> open_file_edit(LyricDocument& document, SelectRow select,
                                           std::optional<int> current, const LrcHeader& header,
                                           const QStringList& lines) {
-    return std::make_unique<WholeReplacement>(Kind::open_file, document, std::move(select),
-                                              current, header, lines);
+    return std::make_unique<WholeReplacement>(Kind::open_file, document, std::move(select), current,
+                                              header, lines);
 }
 
 std::unique_ptr<LyricEdit> nudge_edit(LyricDocument& document, SelectRow select, int row,
                                       const QString& nudged) {
-    return std::make_unique<LineChange>(Kind::nudge, document, std::move(select), row, nudged,
-                                        row);
+    return std::make_unique<LineChange>(Kind::nudge, document, std::move(select), row, nudged, row);
 }
 
 std::unique_ptr<LyricEdit> shift_edit(LyricDocument& document, SelectRow select, int from_row,
