@@ -7,6 +7,7 @@
 namespace {
 
 constexpr qint64 LARGEST_MINUTES = 99; // two minute digits is all a tag is read with
+constexpr qint64 LAST_MS = (LARGEST_MINUTES * 60 + 59) * 1000 + 999;
 
 qint64 unit_ms(int fraction_digits) {
     return fraction_digits == 1 ? 100 : fraction_digits == 2 ? 10 : 1;
@@ -23,15 +24,15 @@ qint64 rounded_to(qint64 ms, qint64 unit) {
 }
 
 struct Placed {
-    QString text;
     qint64 ms;
     bool clamped;
 };
 
-// The tag rewritten at its time plus delta_ms, in its own form where that
-// holds the new time exactly.
-Placed moved_tag(const TagInLine& tag, qint64 delta_ms) {
-    constexpr qint64 LAST_MS = (LARGEST_MINUTES * 60 + 59) * 1000 + 999;
+// Appends the tag rewritten at its time plus delta_ms, in its own form where
+// that holds the new time exactly. Written by hand into the text: a shift
+// rewrites every tag of the document, and QString::arg parses its pattern and
+// allocates at every call.
+Placed append_moved_tag(QString& out, const TagInLine& tag, qint64 delta_ms) {
     const qint64 wanted = tag.ms + delta_ms;
     bool clamped = wanted < 0 || wanted > LAST_MS;
     qint64 ms = std::clamp<qint64>(wanted, 0, LAST_MS);
@@ -47,15 +48,29 @@ Placed moved_tag(const TagInLine& tag, qint64 delta_ms) {
         clamped = true;
     }
 
-    const qint64 minutes = ms / 60000;
-    const qint64 seconds = ms / 1000 % 60;
-    const qint64 fraction = ms % 1000 / unit;
-    QString text = QStringLiteral("[%1:%2%3%4]")
-                       .arg(minutes, tag.minute_digits, 10, QChar(u'0'))
-                       .arg(seconds, 2, 10, QChar(u'0'))
-                       .arg(tag.separator)
-                       .arg(fraction, digits, 10, QChar(u'0'));
-    return {std::move(text), ms, clamped};
+    char16_t buffer[16];
+    qsizetype length = 0;
+    const auto put = [&](qint64 value, int width) {
+        char16_t reversed[4];
+        int count = 0;
+        do {
+            reversed[count++] = char16_t(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        for (int pad = count; pad < width; ++pad)
+            buffer[length++] = u'0';
+        while (count > 0)
+            buffer[length++] = reversed[--count];
+    };
+    buffer[length++] = u'[';
+    put(ms / 60000, tag.minute_digits);
+    buffer[length++] = u':';
+    put(ms / 1000 % 60, 2);
+    buffer[length++] = tag.separator.unicode();
+    put(ms % 1000 / unit, digits);
+    buffer[length++] = u']';
+    out.append(reinterpret_cast<const QChar*>(buffer), length);
+    return {ms, clamped};
 }
 
 } // namespace
@@ -64,23 +79,28 @@ std::optional<NudgedLine> nudge_first_tag(const QString& line, qint64 delta_ms) 
     const std::optional<TagInLine> tag = first_tag_in_line(line);
     if (!tag)
         return std::nullopt;
-    Placed placed = moved_tag(*tag, delta_ms);
-    QString text = line;
-    text.replace(tag->start, tag->length, placed.text);
-    return NudgedLine{std::move(text), placed.ms, placed.clamped};
+    NudgedLine nudged;
+    nudged.text.reserve(line.size() + 2);
+    nudged.text += QStringView(line).first(tag->start);
+    const Placed placed = append_moved_tag(nudged.text, *tag, delta_ms);
+    nudged.text += QStringView(line).sliced(tag->start + tag->length);
+    nudged.ms = placed.ms;
+    nudged.clamped = placed.clamped;
+    return nudged;
 }
 
 QString shift_tags(const QString& line, qint64 delta_ms) {
-    const std::vector<TagInLine> tags = tags_in_line(line);
-    if (tags.empty() || delta_ms == 0)
+    std::optional<TagInLine> tag = first_tag_in_line(line);
+    if (!tag || delta_ms == 0)
         return line;
     QString text;
-    text.reserve(line.size() + qsizetype(tags.size()) * 2);
+    // A widened tenths tag grows by one unit; most lines hold one tag.
+    text.reserve(line.size() + 2);
     qsizetype copied = 0;
-    for (const TagInLine& tag : tags) {
-        text += QStringView(line).sliced(copied, tag.start - copied);
-        text += moved_tag(tag, delta_ms).text;
-        copied = tag.start + tag.length;
+    for (; tag; tag = next_tag_in_line(line, copied)) {
+        text += QStringView(line).sliced(copied, tag->start - copied);
+        append_moved_tag(text, *tag, delta_ms);
+        copied = tag->start + tag->length;
     }
     text += QStringView(line).sliced(copied);
     // An unchanged line keeps sharing its text with the document's copy.

@@ -33,6 +33,11 @@ struct TagInLine {
 // The leftmost readable tag, as first_tag_to_ms reads it.
 std::optional<TagInLine> first_tag_in_line(const QString& line);
 
+// The first readable tag that starts at or after `from`; a tag found and
+// then searched again from its end gives the next one, as a global match of
+// TIME_TAG_RE does.
+std::optional<TagInLine> next_tag_in_line(const QString& line, qsizetype from);
+
 // Every readable tag anywhere in the line, left to right.
 std::vector<TagInLine> tags_in_line(const QString& line);
 
