@@ -62,3 +62,18 @@ std::optional<std::pair<int, qint64>> LineTimeIndex::next_tagged_after(int row) 
     }
     return std::nullopt;
 }
+
+std::optional<LineTimeIndex::ReplaySpan> LineTimeIndex::replay_span(int row,
+                                                                   qint64 lead_in_ms) const {
+    const std::optional<qint64> start = at(row);
+    if (!start)
+        return std::nullopt;
+    ReplaySpan span{std::max<qint64>(*start - lead_in_ms, 0), std::nullopt};
+    for (std::size_t next = std::size_t(row) + 1; next < times.size(); ++next) {
+        if (times[next] && *times[next] > *start) {
+            span.until_ms = times[next];
+            break;
+        }
+    }
+    return span;
+}

@@ -31,6 +31,18 @@ class LineTimeIndex : public QObject {
     // The first row after `row` that has a tag, and its time.
     std::optional<std::pair<int, qint64>> next_tagged_after(int row) const;
 
+    // Where replaying a row starts and stops: from its tag less the lead-in
+    // (never before 0) until the first later row whose tag lies after the
+    // row's own; no stop means to the end of the track. No value when the
+    // row has no tag. A later row stamped earlier (lines out of order) is
+    // passed over, or the replay would stop before it began.
+    struct ReplaySpan {
+        qint64 from_ms = 0;
+        std::optional<qint64> until_ms;
+        bool operator==(const ReplaySpan&) const = default;
+    };
+    std::optional<ReplaySpan> replay_span(int row, qint64 lead_in_ms) const;
+
   private:
     void read_rows(int first, int last);
     void read_all();

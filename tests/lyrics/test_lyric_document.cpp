@@ -59,6 +59,8 @@ class TestLyricDocument : public QObject {
     void playing_row_is_a_role();
     void times_follow_every_edit();
     void next_tagged_line();
+    void replay_span_data();
+    void replay_span();
 };
 
 void TestLyricDocument::each_edit_reports_only_its_rows() {
@@ -203,6 +205,36 @@ void TestLyricDocument::next_tagged_line() {
     QCOMPARE(index.next_tagged_after(3), Next());
     QCOMPARE(index.last_started_at(3999), std::optional<int>(0));
     QCOMPARE(index.last_started_at(999), std::nullopt);
+}
+
+using Span = LineTimeIndex::ReplaySpan;
+Q_DECLARE_METATYPE(std::optional<Span>)
+
+void TestLyricDocument::replay_span_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<std::optional<Span>>("expected");
+    const QStringList song{"[00:10.00]a", "gap text", "[00:14.50]b", "[00:12.00]out of order",
+                           "[00:20.00]c", "untagged"};
+    QTest::newRow("until the next tagged line") << song << 0 << std::optional(Span{9500, 14500});
+    QTest::newRow("passes a line stamped earlier")
+        << song << 2 << std::optional(Span{14000, 20000});
+    QTest::newRow("last tagged line plays to the end")
+        << song << 4 << std::optional(Span{19500, std::nullopt});
+    QTest::newRow("lead-in stops at 0")
+        << QStringList{"[00:00.20]x", "[00:01.00]y"} << 0 << std::optional(Span{0, 1000});
+    QTest::newRow("no tag") << song << 1 << std::optional<Span>();
+    QTest::newRow("outside the list") << song << 6 << std::optional<Span>();
+}
+
+void TestLyricDocument::replay_span() {
+    QFETCH(QStringList, lines);
+    QFETCH(int, row);
+    QFETCH(std::optional<Span>, expected);
+    LyricDocument document;
+    document.replace_all({}, lines);
+    const LineTimeIndex index(&document);
+    QCOMPARE(index.replay_span(row, 500), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLyricDocument)
