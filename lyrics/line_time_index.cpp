@@ -64,7 +64,7 @@ std::optional<std::pair<int, qint64>> LineTimeIndex::next_tagged_after(int row) 
 }
 
 std::optional<LineTimeIndex::ReplaySpan> LineTimeIndex::replay_span(int row,
-                                                                   qint64 lead_in_ms) const {
+                                                                    qint64 lead_in_ms) const {
     const std::optional<qint64> start = at(row);
     if (!start)
         return std::nullopt;
