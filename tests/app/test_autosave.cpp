@@ -2,6 +2,7 @@
 #include "app/lyric_edits.h"
 
 #include "lyrics/lyric_document.h"
+#include "tests/support/blocked_folder.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -109,11 +110,7 @@ void TestAutosave::nothing_unsaved_means_no_draft() {
 
 void TestAutosave::failure_is_told_once() {
     QTemporaryDir dir;
-    const QString blocked = dir.filePath("file, not folder");
-    QFile file(blocked);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    Editing e(blocked + "/drafts");
+    Editing e(blocked_folder(dir));
     QSignalSpy failed(&e.autosave, &Autosave::failed);
     e.apply(35);
     e.autosave.save_now();

@@ -1,4 +1,5 @@
 #include "lyrics/draft_file.h"
+#include "tests/support/blocked_folder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -132,13 +133,7 @@ void TestDraftFile::draft_of_a_killed_editor_is_offered() {
 
 void TestDraftFile::unwritable_folder_is_reported() {
     QTemporaryDir dir;
-    // A file where the folder should be: running as root, permissions alone
-    // would not stop the write.
-    const QString blocked = dir.filePath("not a folder");
-    QFile file(blocked);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    DraftStore store(blocked + "/drafts");
+    DraftStore store(blocked_folder(dir));
     const auto saved = store.save(sample());
     QVERIFY(!saved.has_value());
     QVERIFY(!saved.error().isEmpty());
