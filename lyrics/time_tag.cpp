@@ -115,8 +115,9 @@ QString remove_all_tags(const QString& line) {
         // A pair cut in two by the window would make the matcher refuse it.
         if (!window.isEmpty() && window.back().isHighSurrogate())
             window.chop(1);
-        const QRegularExpressionMatch m = WRITTEN_TAG_RE.match(
-            window, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const QRegularExpressionMatch m =
+            WRITTEN_TAG_RE.match(window, 0, QRegularExpression::NormalMatch,
+                                 QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch())
             break;
         cut += m.capturedEnd(0);
