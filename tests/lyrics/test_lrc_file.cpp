@@ -6,9 +6,13 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <memory>
 
 namespace {
 
@@ -21,6 +25,45 @@ bool write_plain(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+// A small tmpfs of its own, so a test can fill a real file system to the
+// byte. Mounting needs root; tests that use one skip without it.
+class SmallFileSystem {
+  public:
+    static std::unique_ptr<SmallFileSystem> mount(const char* options) {
+        auto fs = std::unique_ptr<SmallFileSystem>(new SmallFileSystem);
+        if (!fs->dir_.isValid() ||
+            ::mount("tmpfs", QFile::encodeName(fs->dir_.path()).constData(), "tmpfs", 0, options) != 0)
+            return nullptr;
+        fs->mounted_ = true;
+        return fs;
+    }
+    ~SmallFileSystem() {
+        if (mounted_)
+            umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    QString file_path(const QString& name) const { return dir_.filePath(name); }
+    QStringList entries() const {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    // Fills the file system with a file named "fill" until only `free_bytes`
+    // (a multiple of the page size) are left.
+    bool leave_free(qint64 free_bytes) {
+        QFile fill(file_path("fill"));
+        if (!fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray page(4096, 'f');
+        while (fill.write(page) == page.size()) {
+        }
+        const qint64 full = fill.size() - fill.size() % 4096;
+        return full >= free_bytes && fill.resize(full - free_bytes);
+    }
+
+  private:
+    SmallFileSystem() = default;
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
 
 } // namespace
 
@@ -46,7 +89,10 @@ class TestLrcFile : public QObject {
     void writing_fails_without_touching_anything_data();
     void writing_fails_without_touching_anything();
     void writing_into_a_read_only_folder_fails();
+    void full_disk_leaves_the_old_file_data();
     void full_disk_leaves_the_old_file();
+    void file_system_to_the_byte_data();
+    void file_system_to_the_byte();
 };
 
 void TestLrcFile::writes_the_example_byte_for_byte_data() {
@@ -309,21 +355,34 @@ void TestLrcFile::writing_into_a_read_only_folder_fails() {
     QCOMPARE(read_all(path), QByteArray("old\n"));
 }
 
+void TestLrcFile::full_disk_leaves_the_old_file_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("new_size");
+    // Most lyric files are far smaller than a write buffer: their failure
+    // only shows when the buffer is flushed.
+    QTest::newRow("nothing may be written, small file") << 0 << 460;
+    QTest::newRow("a few bytes may be written, small file") << 100 << 460;
+    QTest::newRow("8 KiB may be written, 10.9 KB file") << 8192 << 10'900;
+    QTest::newRow("4 KiB may be written, 1 MiB file") << 4096 << (1 << 20);
+}
+
 // A file size limit makes the kernel refuse the write part-way, as a full
 // disk would; the child takes the limit so the test process keeps its own.
 void TestLrcFile::full_disk_leaves_the_old_file() {
+    QFETCH(int, limit);
+    QFETCH(int, new_size);
     QTemporaryDir dir;
     const QString path = dir.filePath("song.lrc");
-    const QByteArray old(1000, 'o');
+    const QByteArray old = "[ti:old]\n[00:01.00]old line 12\n";
     QVERIFY(write_plain(path, old));
 
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const auto result = write_file_atomically(path, QByteArray(1 << 20, 'n'));
+        const rlimit fsize{rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+        const auto result = write_file_atomically(path, QByteArray(new_size, 'n'));
         _exit(result.has_value() ? 1 : (result.error().isEmpty() ? 2 : 0));
     }
     int status = 0;
@@ -332,6 +391,40 @@ void TestLrcFile::full_disk_leaves_the_old_file() {
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(read_all(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.lrc"});
+}
+
+void TestLrcFile::file_system_to_the_byte_data() {
+    QTest::addColumn<int>("free_bytes");
+    QTest::addColumn<int>("new_size");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("full, small file") << 0 << 460 << false;
+    QTest::newRow("full, file past the write buffer") << 0 << 40'000 << false;
+    QTest::newRow("one page free, three-page file") << 4096 << 10'900 << false;
+    QTest::newRow("two pages free, three-page file") << 8192 << 10'900 << false;
+    QTest::newRow("three pages free, three-page file") << 12'288 << 10'900 << true;
+    QTest::newRow("one page free, small file") << 4096 << 460 << true;
+}
+
+// A real full file system, not a size limit: what the user meets. The old
+// file is either replaced whole or left byte for byte, and the failure says
+// the disk is full.
+void TestLrcFile::file_system_to_the_byte() {
+    QFETCH(int, free_bytes);
+    QFETCH(int, new_size);
+    QFETCH(bool, fits);
+    const auto fs = SmallFileSystem::mount("size=64k,mode=0755");
+    if (!fs)
+        QSKIP("mounting a tmpfs needs root");
+    const QString path = fs->file_path("song.lrc");
+    const QByteArray old = "[ti:old]\n[00:01.00]old line 12\n";
+    QVERIFY(write_plain(path, old));
+    QVERIFY(fs->leave_free(free_bytes));
+
+    const QByteArray replacement(new_size, 'n');
+    const auto result = write_file_atomically(path, replacement);
+    QCOMPARE(result.has_value(), fits);
+    QCOMPARE(read_all(path), fits ? replacement : old);
+    QCOMPARE(fs->entries(), (QStringList{"fill", "song.lrc"}));
 }
 
 QTEST_APPLESS_MAIN(TestLrcFile)
