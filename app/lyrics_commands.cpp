@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/error_text.h"
 #include "lyrics/lrc_file.h"
 #include "lyrics/text_rules.h"
 
@@ -23,8 +24,8 @@ void MainWindow::open_lyrics() {
 
     const auto document = parse_lrc_or_txt(path);
     if (!document) {
-        show_status(
-            QString("歌詞ファイルを読み込めませんでした: %1 (%2)").arg(chosen.fileName(), document.error()));
+        show_status(QString("歌詞ファイルを読み込めませんでした: %1 (%2)")
+                        .arg(chosen.fileName(), error_text(document.error())));
         return;
     }
     QStringList clean_lines;
@@ -71,7 +72,8 @@ void MainWindow::save_lrc() {
     // plainly, or the user leaves believing the lyrics are on disk.
     if (auto written = write_file_atomically(target, lrc_bytes(header, lines, crlf)); !written) {
         QMessageBox::warning(this, "保存に失敗しました",
-                             QString("%1 を保存できませんでした。\n%2").arg(target, written.error()));
+                             QString("%1 を保存できませんでした。\n%2")
+                                 .arg(target, error_text(written.error())));
         return;
     }
     show_status(QString("保存しました: %1").arg(target));

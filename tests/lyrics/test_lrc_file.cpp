@@ -1,18 +1,31 @@
 #include "lyrics/lrc_file.h"
 
+#include "lyrics/lyrics_file_reader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+
+// Failures print the code's number rather than nothing.
+static char* toString(FileError::Code code) {
+    return qstrdup(QByteArray::number(static_cast<int>(code)));
+}
 
 namespace {
 
@@ -32,8 +45,8 @@ class SmallFileSystem {
   public:
     static std::unique_ptr<SmallFileSystem> mount(const char* options) {
         auto fs = std::unique_ptr<SmallFileSystem>(new SmallFileSystem);
-        if (!fs->dir_.isValid() ||
-            ::mount("tmpfs", QFile::encodeName(fs->dir_.path()).constData(), "tmpfs", 0, options) != 0)
+        if (!fs->dir_.isValid() || ::mount("tmpfs", QFile::encodeName(fs->dir_.path()).constData(),
+                                           "tmpfs", 0, options) != 0)
             return nullptr;
         fs->mounted_ = true;
         return fs;
@@ -41,6 +54,10 @@ class SmallFileSystem {
     ~SmallFileSystem() {
         if (mounted_)
             umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    bool make_read_only() {
+        return ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs",
+                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
     QString file_path(const QString& name) const { return dir_.filePath(name); }
     QStringList entries() const {
@@ -83,12 +100,16 @@ class TestLrcFile : public QObject {
     void long_line_and_nul_bytes();
     void lrc_path_for_cases_data();
     void lrc_path_for_cases();
-    void reading_reports_unreadable_paths();
+    void reading_refuses_data();
+    void reading_refuses();
+    void reading_stops_at_the_limit();
     void reading_reports_missing_permission();
     void writing_replaces_an_existing_file();
+    void writing_keeps_links_and_permissions();
     void writing_fails_without_touching_anything_data();
     void writing_fails_without_touching_anything();
     void writing_into_a_read_only_folder_fails();
+    void writing_on_a_read_only_file_system_fails();
     void full_disk_leaves_the_old_file_data();
     void full_disk_leaves_the_old_file();
     void file_system_to_the_byte_data();
@@ -291,14 +312,86 @@ void TestLrcFile::lrc_path_for_cases() {
     QCOMPARE(lrc_path_for(audio), lrc);
 }
 
-void TestLrcFile::reading_reports_unreadable_paths() {
+void TestLrcFile::reading_refuses_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<FileError::Code>("code");
+    using Code = FileError::Code;
+    QTest::newRow("missing file") << "missing" << Code::NotFound;
+    QTest::newRow("path through a file") << "through a file" << Code::NotFound;
+    QTest::newRow("empty path") << "empty" << Code::NotFound;
+    QTest::newRow("folder") << "folder" << Code::IsDirectory;
+    QTest::newRow("FIFO") << "fifo" << Code::NotRegularFile;
+    QTest::newRow("link to a FIFO") << "link to a fifo" << Code::NotRegularFile;
+    QTest::newRow("character device") << "device" << Code::NotRegularFile;
+    QTest::newRow("socket") << "socket" << Code::NotRegularFile;
+    QTest::newRow("one byte over the limit") << "too large" << Code::TooLarge;
+}
+
+// Every refusal comes from the file's metadata: a FIFO with no writer would
+// block the reader for good, so the read runs aside and must end on its own.
+void TestLrcFile::reading_refuses() {
+    QFETCH(QString, kind);
+    QFETCH(FileError::Code, code);
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    for (const QString& path : {dir.filePath("missing.lrc"), dir.path()}) {
-        const auto doc = parse_lrc_or_txt(path);
-        QVERIFY2(!doc.has_value(), qPrintable(path));
-        QVERIFY(!doc.error().isEmpty());
+    QVERIFY(write_plain(dir.filePath("file.txt"), "x"));
+    const QString fifo = dir.filePath("fifo.lrc");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(fifo, dir.filePath("link.lrc")));
+    const QString socket_path = dir.filePath("s.lrc");
+    const int socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socket_path).constData(),
+                 sizeof address.sun_path - 1);
+    QCOMPARE(::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const QString large = dir.filePath("large.lrc");
+    {
+        QFile f(large);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(MAX_LYRICS_FILE_BYTES + 1));
     }
+    const QHash<QString, QString> paths{
+        {"missing", dir.filePath("missing.lrc")},
+        {"through a file", dir.filePath("file.txt/x.lrc")},
+        {"empty", QString()},
+        {"folder", dir.path()},
+        {"fifo", fifo},
+        {"link to a fifo", dir.filePath("link.lrc")},
+        {"device", "/dev/null"},
+        {"socket", socket_path},
+        {"too large", large},
+    };
+
+    auto pending = std::async(std::launch::async,
+                              [path = paths.value(kind)] { return parse_lrc_or_txt(path); });
+    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Opening for writing releases a reader stuck in open().
+        ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+        pending.wait();
+        ::close(socket_fd);
+        QFAIL("reading waited on a FIFO");
+    }
+    const auto result = pending.get();
+    ::close(socket_fd);
+    QVERIFY(!result.has_value());
+    QCOMPARE(result.error().code, code);
+}
+
+// The limit holds for the bytes read, not for the size the file announces:
+// files under /proc announce none.
+void TestLrcFile::reading_stops_at_the_limit() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ten.lrc");
+    QVERIFY(write_plain(path, "[ti:abc]\nx"));
+    const LyricsFileRead at_limit = read_lyrics_file(path, 10);
+    QVERIFY(at_limit.document.has_value());
+    QCOMPARE(at_limit.document->header.ti, QStringLiteral("abc"));
+    QCOMPARE(read_lyrics_file(path, 9).error.code, FileError::Code::TooLarge);
+
+    QCOMPARE(QFileInfo("/proc/self/status").size(), 0);
+    QVERIFY(!read_lyrics_file("/proc/self/status", 10).document.has_value());
+    const auto status = parse_lrc_or_txt("/proc/self/status");
+    QVERIFY(status.has_value());
+    QVERIFY(status->lines.value(0).startsWith("Name:"));
 }
 
 void TestLrcFile::reading_reports_missing_permission() {
@@ -308,7 +401,9 @@ void TestLrcFile::reading_reports_missing_permission() {
     const QString path = dir.filePath("locked.lrc");
     QVERIFY(write_plain(path, "x\n"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-    QVERIFY(!parse_lrc_or_txt(path).has_value());
+    const auto result = parse_lrc_or_txt(path);
+    QVERIFY(!result.has_value());
+    QCOMPARE(result.error().code, FileError::Code::PermissionDenied);
 }
 
 void TestLrcFile::writing_replaces_an_existing_file() {
@@ -317,28 +412,55 @@ void TestLrcFile::writing_replaces_an_existing_file() {
     QVERIFY(write_plain(path, QByteArray(4096, 'o')));
     QVERIFY(write_file_atomically(path, "new\n").has_value());
     QCOMPARE(read_all(path), QByteArray("new\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"song.lrc"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.lrc"});
+}
+
+// A link to the lyric file stays a link, and a file the user shared with the
+// group stays shared.
+void TestLrcFile::writing_keeps_links_and_permissions() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("real"));
+    const QString real = dir.filePath("real/song.lrc");
+    QVERIFY(write_plain(real, "old\n"));
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::WriteGroup;
+    QVERIFY(QFile::setPermissions(real, shared));
+    const QString link = dir.filePath("song.lrc");
+    QVERIFY(QFile::link(real, link));
+
+    QVERIFY(write_file_atomically(link, "new\n").has_value());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(read_all(real), QByteArray("new\n"));
+    QCOMPARE(QFile::permissions(real) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), shared);
+    QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"song.lrc"});
 }
 
 void TestLrcFile::writing_fails_without_touching_anything_data() {
     QTest::addColumn<QString>("target");
-    QTest::newRow("folder at the target") << "folder";
-    QTest::newRow("parent missing") << "missing/song.lrc";
-    QTest::newRow("parent is a file") << "file.txt/song.lrc";
+    QTest::addColumn<FileError::Code>("code");
+    QTest::newRow("folder at the target") << "folder" << FileError::Code::IsDirectory;
+    QTest::newRow("parent missing") << "missing/song.lrc" << FileError::Code::MissingFolder;
+    QTest::newRow("parent is a file") << "file.txt/song.lrc" << FileError::Code::MissingFolder;
+    QTest::newRow("FIFO at the target") << "fifo.lrc" << FileError::Code::NotRegularFile;
 }
 
 void TestLrcFile::writing_fails_without_touching_anything() {
     QFETCH(QString, target);
+    QFETCH(FileError::Code, code);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("folder"));
     QVERIFY(write_plain(dir.filePath("file.txt"), "keep"));
+    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("fifo.lrc")).constData(), 0600), 0);
     const auto result = write_file_atomically(dir.filePath(target), "new\n");
     QVERIFY(!result.has_value());
-    QVERIFY(!result.error().isEmpty());
+    QCOMPARE(result.error().code, code);
     QCOMPARE(read_all(dir.filePath("file.txt")), QByteArray("keep"));
     QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList{"file.txt", "folder"}));
+    QVERIFY(!QFileInfo(dir.filePath("fifo.lrc")).isFile());
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             (QStringList{"fifo.lrc", "file.txt", "folder"}));
 }
 
 void TestLrcFile::writing_into_a_read_only_folder_fails() {
@@ -352,6 +474,20 @@ void TestLrcFile::writing_into_a_read_only_folder_fails() {
     QFile::setPermissions(dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!result.has_value());
+    QCOMPARE(result.error().code, FileError::Code::PermissionDenied);
+    QCOMPARE(read_all(path), QByteArray("old\n"));
+}
+
+void TestLrcFile::writing_on_a_read_only_file_system_fails() {
+    const auto fs = SmallFileSystem::mount("size=64k,mode=0755");
+    if (!fs)
+        QSKIP("mounting a tmpfs needs root");
+    const QString path = fs->file_path("song.lrc");
+    QVERIFY(write_plain(path, "old\n"));
+    QVERIFY(fs->make_read_only());
+    const auto result = write_file_atomically(path, "new\n");
+    QVERIFY(!result.has_value());
+    QCOMPARE(result.error().code, FileError::Code::ReadOnlyFileSystem);
     QCOMPARE(read_all(path), QByteArray("old\n"));
 }
 
@@ -383,7 +519,7 @@ void TestLrcFile::full_disk_leaves_the_old_file() {
         const rlimit fsize{rlim_t(limit), rlim_t(limit)};
         setrlimit(RLIMIT_FSIZE, &fsize);
         const auto result = write_file_atomically(path, QByteArray(new_size, 'n'));
-        _exit(result.has_value() ? 1 : (result.error().isEmpty() ? 2 : 0));
+        _exit(result.has_value() ? 1 : 0);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
@@ -423,6 +559,8 @@ void TestLrcFile::file_system_to_the_byte() {
     const QByteArray replacement(new_size, 'n');
     const auto result = write_file_atomically(path, replacement);
     QCOMPARE(result.has_value(), fits);
+    if (!fits)
+        QCOMPARE(result.error().code, FileError::Code::DiskFull);
     QCOMPARE(read_all(path), fits ? replacement : old);
     QCOMPARE(fs->entries(), (QStringList{"fill", "song.lrc"}));
 }
