@@ -65,7 +65,8 @@ LyricsFileRead read_lyrics_file(const QString& path, qint64 max_bytes) {
 
     // The file may grow while it is read, and some files report no size at
     // all, so the limit holds for what is read, not for what was announced.
-    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+    // One byte more than announced, so the end is seen without growing.
+    QByteArray bytes(static_cast<qsizetype>(st.st_size) + 1, Qt::Uninitialized);
     qint64 got = 0;
     for (;;) {
         if (got == bytes.size()) {
