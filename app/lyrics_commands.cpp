@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/error_text.h"
 #include "app/header_fields.h"
 #include "app/lyric_pane.h"
 #include "app/settings_keys.h"
@@ -23,7 +24,7 @@ void MainWindow::open_lyrics() {
     const auto document = parse_lrc_or_txt(path);
     if (!document) {
         show_status(QStringLiteral("歌詞ファイルを読み込めませんでした: %1 (%2)")
-                        .arg(chosen.fileName(), document.error()));
+                        .arg(chosen.fileName(), error_text(document.error())));
         return;
     }
     QStringList clean_lines;
@@ -65,7 +66,8 @@ void MainWindow::save_lrc() {
     if (auto written = write_file_atomically(target, lrc_bytes(header_fields->header(), lines, crlf));
         !written) {
         QMessageBox::warning(this, QStringLiteral("保存に失敗しました"),
-                             QStringLiteral("%1 を保存できませんでした。\n%2").arg(target, written.error()));
+                             QStringLiteral("%1 を保存できませんでした。\n%2")
+                                 .arg(target, error_text(written.error())));
         return;
     }
     show_status(QStringLiteral("保存しました: %1").arg(target));
