@@ -21,10 +21,6 @@ struct TrackPeaks {
     int block_size = 0;      // samples per block; 1 when every sample is kept
     std::vector<float> block_min;
     std::vector<float> block_max;
-    // First and last sample of each block: where a column edge cuts a block,
-    // the stroke's course inside it is taken as the straight line between them.
-    std::vector<float> block_first;
-    std::vector<float> block_last;
 
     // True while the file at path still has this size and modification time.
     bool matches_file() const;
