@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/busy_cursor.h"
+#include "app/error_text.h"
 #include "waveform/primers.h"
 #include "waveform/waveform_renderer.h"
 
@@ -18,13 +19,13 @@ std::expected<void, QString> MainWindow::draw_open_track(const QString& wave_col
         wave_peaks.reset();
         auto peaks = read_track_peaks(*audio_path);
         if (!peaks)
-            return std::unexpected(peaks.error());
+            return std::unexpected(error_text(peaks.error()));
         wave_peaks = std::move(*peaks);
     }
     const QString out_png = tmpdir.filePath("wave.png");
     if (auto written = write_peaks_png(*wave_peaks, out_png, 1000, 220, wave_color, bg_color);
         !written)
-        return std::unexpected(written.error());
+        return std::unexpected(error_text(written.error()));
     QPixmap picture(out_png);
     if (picture.isNull())
         return std::unexpected(QString("波形画像を読み込めません"));

@@ -31,7 +31,7 @@ constexpr qint64 POLYLINE_SAMPLES_PER_COLUMN = 8;
 // The reach of the stroke across a column edge, in steps of fading coverage.
 constexpr int BLEED_STEPS = 8;
 
-std::expected<QColor, QString> parse_colour(const QString& text) {
+std::expected<QColor, TrackError> parse_colour(const QString& text) {
     static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
     static const QRegularExpression name(QStringLiteral("^[A-Za-z]+$"));
     const QString trimmed = text.trimmed();
@@ -42,7 +42,7 @@ std::expected<QColor, QString> parse_colour(const QString& text) {
                          trimmed.compare(QStringLiteral("transparent"), Qt::CaseInsensitive) != 0);
     const QColor colour = shaped ? QColor::fromString(trimmed) : QColor();
     if (!colour.isValid())
-        return std::unexpected(QStringLiteral("色の指定が正しくありません: ") + text);
+        return std::unexpected(TrackError{TrackError::Code::BadColour, text});
     return colour;
 }
 
@@ -248,8 +248,8 @@ void draw_columns(QImage& image, const TrackPeaks& peaks, const VerticalMap& map
 
 } // namespace
 
-std::expected<QImage, QString> render_peaks(const TrackPeaks& peaks, int width_px, int height_px,
-                                            const QString& wave_color, const QString& bg_color) {
+std::expected<QImage, TrackError> render_peaks(const TrackPeaks& peaks, int width_px, int height_px,
+                                               const QString& wave_color, const QString& bg_color) {
     const auto wave = parse_colour(wave_color);
     if (!wave)
         return std::unexpected(wave.error());
@@ -260,7 +260,7 @@ std::expected<QImage, QString> render_peaks(const TrackPeaks& peaks, int width_p
     if (peaks.sample_count <= 0 || peaks.block_size < 1 || blocks == 0 ||
         peaks.block_max.size() != blocks ||
         qint64(blocks) != (peaks.sample_count + peaks.block_size - 1) / peaks.block_size)
-        return std::unexpected(QStringLiteral("音声データがありません"));
+        return std::unexpected(TrackError{TrackError::Code::NoSamples, {}});
 
     const int width = std::max(1, width_px);
     const int height = std::max(1, height_px);
@@ -275,14 +275,14 @@ std::expected<QImage, QString> render_peaks(const TrackPeaks& peaks, int width_p
     return image;
 }
 
-std::expected<void, QString> write_peaks_png(const TrackPeaks& peaks, const QString& out_png,
-                                             int width_px, int height_px, const QString& wave_color,
-                                             const QString& bg_color) {
+std::expected<void, TrackError> write_peaks_png(const TrackPeaks& peaks, const QString& out_png,
+                                                int width_px, int height_px,
+                                                const QString& wave_color,
+                                                const QString& bg_color) {
     const auto image = render_peaks(peaks, width_px, height_px, wave_color, bg_color);
     if (!image)
         return std::unexpected(image.error());
-    const QString cannot_write =
-        QStringLiteral("画像を書き込めません: ") + QDir::toNativeSeparators(out_png);
+    const TrackError cannot_write{TrackError::Code::CannotWrite, QDir::toNativeSeparators(out_png)};
     // QSaveFile writes beside the target and renames only a finished file, so
     // a picture already there survives any failure.
     QSaveFile file(out_png);
@@ -302,10 +302,10 @@ bool is_colour_text(const QString& text) {
     return parse_colour(text).has_value();
 }
 
-std::expected<void, QString> render_waveform_background(const QString& audio_path,
-                                                        const QString& out_png, int width_px,
-                                                        int height_px, const QString& wave_color,
-                                                        const QString& bg_color) {
+std::expected<void, TrackError> render_waveform_background(const QString& audio_path,
+                                                           const QString& out_png, int width_px,
+                                                           int height_px, const QString& wave_color,
+                                                           const QString& bg_color) {
     // A bad colour is known before the track is decoded for nothing.
     for (const QString& colour : {wave_color, bg_color})
         if (const auto parsed = parse_colour(colour); !parsed)

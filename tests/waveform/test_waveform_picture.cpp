@@ -200,7 +200,7 @@ void TestWaveformPicture::matches_brute_force_polyline() {
         const QString wav = dir.filePath("stereo.wav");
         QVERIFY(write_sound_file(wav, signal, channels, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
         auto decoded = read_track_peaks(wav);
-        QVERIFY2(decoded, qPrintable(decoded.error()));
+        QVERIFY(decoded);
         peaks = std::move(*decoded);
     }
     QCOMPARE(peaks.sample_count, qint64(mono.size()));
@@ -309,7 +309,7 @@ void TestWaveformPicture::size_is_at_least_one_pixel() {
     const QString png = dir.filePath("size.png");
     QVERIFY(write_float_wav(wav, make(30'000, [](int i) { return float(std::sin(i * 0.001)); })));
     const auto result = render_waveform_background(wav, png, width, height);
-    QVERIFY2(result, qPrintable(result ? QString() : result.error()));
+    QVERIFY(result);
     const QImage written(png);
     QCOMPARE(written.size(), size);
     QCOMPARE(written.dotsPerMeterX(), 3937);
@@ -367,7 +367,7 @@ void TestWaveformPicture::rejects_colours_that_are_not_colours() {
     const auto image = render_peaks(peaks, 50, 20, wave, bg);
     QCOMPARE(bool(image), valid);
     if (!valid)
-        QVERIFY(image.error().startsWith("色の指定が正しくありません: "));
+        QCOMPARE(image.error().detail, wave == "lime" ? bg : wave);
 }
 
 QTEST_MAIN(TestWaveformPicture)
