@@ -127,6 +127,8 @@ class Recorder {
         stop = true;
         if (worker.joinable())
             worker.join();
+        if (stream)
+            pa_simple_free(stream);
     }
     bool ok() const { return stream != nullptr; }
 
