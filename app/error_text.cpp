@@ -2,6 +2,7 @@
 
 #include "lyrics/file_error.h"
 #include "lyrics/lyrics_file_reader.h"
+#include "playback/playback_error.h"
 #include "waveform/track_error.h"
 
 QString error_text(const FileError& error) {
@@ -70,4 +71,16 @@ QString error_text(const TrackError& error) {
         return QStringLiteral("画像を書き込めません: ") + error.detail;
     }
     return unreadable(error.detail);
+}
+
+QString error_text(const PlaybackError& error) {
+    switch (error.code) {
+    case PlaybackError::Code::FileUnreadable:
+        return QStringLiteral("音声ファイルを読み込めません: %1").arg(error.detail);
+    case PlaybackError::Code::NotPlayable:
+        return QStringLiteral("この音声ファイルは再生できません: %1").arg(error.detail);
+    case PlaybackError::Code::PlaybackFailed:
+        return QStringLiteral("再生中にエラーが発生しました: %1").arg(error.detail);
+    }
+    return QStringLiteral("再生でエラーが発生しました: %1").arg(error.detail);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 struct FileError;
+struct PlaybackError;
 struct TrackError;
 
 // The Japanese sentences for the libraries' typed errors, kept in one place.
@@ -14,3 +15,6 @@ QString error_text(const FileError& error);
 // Why a track could not be read or drawn: a short reason, no longer than a
 // status bar line.
 QString error_text(const TrackError& error);
+
+// Why a track could not be opened for playback, or why playback stopped.
+QString error_text(const PlaybackError& error);

@@ -17,6 +17,8 @@ packages=(
   clang libclang-rt-14-dev xvfb xauth
   # benchmarks and helper scripts
   ffmpeg hyperfine time imagemagick python3
+  # the heard-time benchmark plays through a private sound server and records it
+  pulseaudio pulseaudio-utils libpulse-dev
 )
 
 missing=()
