@@ -11,6 +11,8 @@ packages=(
   libvlc-dev libvlc-bin vlc-plugin-base
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsndfile1-dev
+  # lyric files in legacy encodings (Shift_JIS, EUC-JP, ...)
+  libicu-dev
   # a font with Japanese glyphs, or every label shows boxes
   fonts-noto-cjk
   # tests and fuzzing
