@@ -17,6 +17,8 @@ packages=(
   fonts-noto-cjk
   # tests and fuzzing
   clang libclang-rt-14-dev xvfb xauth
+  # installing and packaging: icon rendering, validators, dpkg-shlibdeps
+  librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev lintian
   # benchmarks and helper scripts
   ffmpeg hyperfine time imagemagick python3
 )
