@@ -1,5 +1,7 @@
 #include "app/autosave.h"
 
+#include "app/error_text.h"
+
 #include <QUndoStack>
 
 Autosave::Autosave(DraftStore& store, QUndoStack& stack, Snapshot snapshot, QObject* parent)
@@ -52,7 +54,7 @@ void Autosave::save_now() {
     changes_since_save = 0;
     if (const auto written = store.save(snapshot()); !written) {
         if (!failing)
-            emit failed(written.error());
+            emit failed(error_text(written.error()));
         failing = true;
         return;
     }

@@ -12,14 +12,17 @@ HeaderFields::HeaderFields(QWidget* parent) : QGroupBox(QStringLiteral("メタ�
         const char* tag;
         QLineEdit** field;
     } rows[] = {
-        {"タイトル [ti]", "ti", &ti},         {"アーティスト [ar]", "ar", &ar},
-        {"アルバム [al]", "al", &al},         {"作成者 [by]", "by", &by},
+        {"タイトル [ti]", "ti", &ti},
+        {"アーティスト [ar]", "ar", &ar},
+        {"アルバム [al]", "al", &al},
+        {"作成者 [by]", "by", &by},
         {"オフセット [offset]", "offset", &offset},
     };
     for (const auto& row : rows) {
         *row.field = new QLineEdit;
         (*row.field)->setObjectName(QStringLiteral("header_") + QLatin1StringView(row.tag));
         form->addRow(new QLabel(QString::fromUtf8(row.label)), *row.field);
+        connect(*row.field, &QLineEdit::textChanged, this, &HeaderFields::edited);
     }
 }
 

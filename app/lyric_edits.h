@@ -20,7 +20,8 @@ using SelectRow = std::function<void(std::optional<int> row)>;
 // so that it can be stamped again at once. Edits never touch playback.
 //
 // An edit is made by one of the functions below from the document as it is
-// now, and does its change when pushed (QUndoStack::push runs redo()).
+// now, and does its change when pushed (QUndoStack::push runs redo()). A
+// current row that is negative is no current row, as the list reports it.
 class LyricEdit : public QUndoCommand {
   public:
     enum class Kind {

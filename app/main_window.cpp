@@ -7,6 +7,8 @@
 #include "app/settings_keys.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
+#include "lyrics/line_time_index.h"
+#include "lyrics/lyric_document.h"
 #include "playback/audio_engine.h"
 #include "playback/audio_player.h"
 
@@ -18,9 +20,11 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,8 +39,8 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     resize(1200, 760);
 
     set_file_chooser({});
-    player = engine ? std::make_unique<AudioPlayer>(std::move(engine))
-                    : std::make_unique<AudioPlayer>();
+    player =
+        engine ? std::make_unique<AudioPlayer>(std::move(engine)) : std::make_unique<AudioPlayer>();
 
     manual_timer = new QTimer(this);
     manual_timer->setObjectName(QStringLiteral("line_hold_timer"));
@@ -45,11 +49,17 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     QTimer::singleShot(2000, this, &MainWindow::warmup_waveform);
     QTimer::singleShot(2000, this, &MainWindow::warmup_decoder);
 
+    document = new LyricDocument(this);
+    edits = new QUndoStack(this);
+    line_times = new LineTimeIndex(document, this);
+
     create_actions();
 
     auto* left_widget = build_left_pane();
-    lyric_pane = new LyricPane({action("apply_edit"), action("insert_line"), action("delete_line")});
+    lyric_pane = new LyricPane({action("apply_edit"), action("insert_line"), action("delete_line")},
+                               document);
     connect(lyric_pane, &LyricPane::row_double_clicked, this, &MainWindow::on_double_click_seek);
+    connect(lyric_pane, &LyricPane::context_menu_requested, this, &MainWindow::show_line_menu);
 
     auto* hsplitter = new QSplitter(Qt::Horizontal);
     hsplitter->setObjectName(QStringLiteral("panes"));
@@ -93,6 +103,17 @@ MainWindow::~MainWindow() {
 
 QWidget* MainWindow::build_left_pane() {
     header_fields = new HeaderFields;
+    // Typing in a field is no undo step: the field has its own undo.
+    connect(header_fields, &HeaderFields::edited, this,
+            [this] { document->set_header(header_fields->header()); });
+    connect(document, &LyricDocument::header_changed, this, [this] {
+        if (header_fields->header() == document->header())
+            return;
+        // Field by field the header would pass through mixtures of the old
+        // and the new one on its way back into the document.
+        const QSignalBlocker quiet(header_fields);
+        header_fields->show_header(document->header());
+    });
 
     audio_name_label = new QLabel(QStringLiteral("音声ファイル: (未読み込み)"));
     audio_name_label->setObjectName(QStringLiteral("audio_name"));
@@ -140,7 +161,12 @@ void MainWindow::create_actions() {
         {"show_help", [this] { show_help(); }},
         {"move_up", [this] { move_line(-1); }},
         {"move_down", [this] { move_line(+1); }},
-        {"play_pause", [this] { player->play_pause(); }},
+        {"play_pause",
+         [this] {
+             // The user takes over: a line replay no longer pauses by itself.
+             replaying = false;
+             player->play_pause();
+         }},
         {"skip_back", [this] { skip_seconds(-5); }},
         {"skip_forward", [this] { skip_seconds(+5); }},
         {"rate_down", [this] { adjust_rate(-0.25); }},
@@ -149,12 +175,22 @@ void MainWindow::create_actions() {
         {"apply_edit", [this] { on_apply_edit(); }},
         {"insert_line", [this] { insert_line(); }},
         {"delete_line", [this] { delete_line(); }},
-        {"undo_delete", [this] { undo_delete(); }},
+        {"undo", [this] { undo(); }},
+        {"redo", [this] { redo(); }},
+        {"nudge_earlier", [this] { nudge(-10); }},
+        {"nudge_later", [this] { nudge(+10); }},
+        {"nudge_earlier_more", [this] { nudge(-100); }},
+        {"nudge_later_more", [this] { nudge(+100); }},
+        {"replay_line", [this] { replay_line(); }},
+        {"shift_from_here", [this] { shift_from_here(); }},
     };
     for (const CommandSpec& spec : command_specs()) {
         auto* command = new QAction(command_text(spec), this);
         command->setObjectName(QString::fromLatin1(spec.name));
-        command->setShortcut(spec.keys);
+        if (spec.also_keys.isEmpty())
+            command->setShortcut(spec.keys);
+        else
+            command->setShortcuts({spec.keys, spec.also_keys});
         // Also while a text field has the focus: Return stamps even from the
         // edit field. Keys a focused field uses itself (Backspace, Undo,
         // Space, the arrows it moves by) stay with the field.
@@ -192,12 +228,14 @@ void MainWindow::show_status(const QString& message) {
 void MainWindow::show_help() {
     QStringList help = {
         QStringLiteral("【保存処理について】"),
-        QStringLiteral("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと同ディレクトリに「音楽ファイル名.lrc」として保存されます。"),
+        QStringLiteral("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと同ディレク"
+                       "トリに「音楽ファイル名.lrc」として保存されます。"),
         QString(),
         QStringLiteral("【操作説明】"),
     };
     for (const HelpRow& row : key_help_rows())
         help << row.keys + QStringLiteral(": ") + row.does;
+    help << QStringLiteral("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)");
     help << QString() << QStringLiteral("バージョン: ") + QLatin1StringView(VERSION_INFO);
     QMessageBox::information(this, QStringLiteral("ヘルプ"), help.join(u'\n'));
 }

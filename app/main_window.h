@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QPair>
 #include <QSettings>
 #include <QStringList>
 
@@ -11,18 +10,21 @@
 #include <memory>
 #include <optional>
 
-#include "app/current_line_times.h"
+#include "app/lyric_edits.h"
 #include "playback/audio_engine.h"
 #include "waveform/track_peaks.h"
 
 class AudioPlayer;
 class FooterBar;
 class HeaderFields;
+class LineTimeIndex;
+class LyricDocument;
 class LyricPane;
 class QAction;
 class QLabel;
 class QStatusBar;
 class QTimer;
+class QUndoStack;
 class TransportBar;
 class WaveformView;
 
@@ -37,7 +39,7 @@ inline constexpr int STATUS_TOAST_SHOWTIME = 5000;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // How the user picks a file to open: QFileDialog::getOpenFileName unless
     // replaced.
     using FileChooser = std::function<QString(QWidget* parent, const QString& caption,
@@ -52,10 +54,10 @@ public:
     // chooser brings the dialog back.
     void set_file_chooser(FileChooser chooser);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
 
-private slots:
+  private slots:
     void show_help();
 
     // Line list editing and stamping (line_commands.cpp).
@@ -66,9 +68,16 @@ private slots:
     void stamp_blank();
     void insert_line();
     void delete_line();
-    void undo_delete();
     void clear_all_lines();
     void import_clipboard();
+
+    // Undo and redo of every edit, correcting timings (edit_commands.cpp).
+    void undo();
+    void redo();
+    void nudge(qint64 delta_ms);
+    void replay_line();
+    void shift_from_here();
+    void show_line_menu(int row, const QPoint& global_position);
     void _enter_manual_mode(int idx, int ms = 2000);
     void _manual_timeout();
 
@@ -95,7 +104,7 @@ private slots:
     void warmup_decoder();
     void on_tick();
 
-private:
+  private:
     QWidget* build_left_pane();
     void create_actions();
     QAction* action(const char* name) const;
@@ -103,8 +112,17 @@ private:
     void show_status(const QString& message);
     // Draws the open track and shows it; reuses wave_peaks while the file is
     // unchanged. The error is a reason for the user.
-    std::expected<void, QString> draw_open_track(const QString& wave_color, const QString& bg_color);
+    std::expected<void, QString> draw_open_track(const QString& wave_color,
+                                                 const QString& bg_color);
     void update_current_line(qint64 position_ms);
+    // Runs an edit through the undo stack, so that it can be taken back.
+    void push_edit(std::unique_ptr<LyricEdit> edit);
+    // How edits put the selection back: the row current and in view.
+    SelectRow select_row();
+    // Plays from the position, or keeps playing from there.
+    void play_from(qint64 ms);
+    // A replay of one line that reached its end pauses playback.
+    void stop_replay_at_end(qint64 position_ms);
     // The playback highlight in the list: follows playback through the list
     // unless the user holds a row.
     void show_current_line(std::optional<int> row);
@@ -118,12 +136,16 @@ private:
     // not decode it again.
     std::optional<TrackPeaks> wave_peaks;
 
-    // The lines as they are saved; the lyric pane shows them row for row.
-    QStringList lines;
-    // Deleted lines with the row they had, the latest last.
-    QList<QPair<int, QString>> undo_stack;
-    // The rows' tag times kept between ticks.
-    LineTimes line_times;
+    // The lines and the header as they are saved; every view reads them
+    // here, and every edit goes through the undo stack.
+    LyricDocument* document = nullptr;
+    QUndoStack* edits = nullptr;
+    // The rows' tag times, kept as the document changes.
+    LineTimeIndex* line_times = nullptr;
+    // Where a replay of one line pauses; no value while none runs or when
+    // it plays to the end of the track.
+    std::optional<qint64> replay_until;
+    bool replaying = false;
 
     // The manual-selection hold: after the user moves or stamps, the held row
     // stays the current line for a while even if playback says otherwise.

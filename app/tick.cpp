@@ -3,6 +3,8 @@
 #include "app/lyric_pane.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
+#include "lyrics/line_time_index.h"
+#include "lyrics/lyric_document.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
 
@@ -20,6 +22,7 @@ void MainWindow::on_tick() {
     transport->show_position(int(ratio * TransportBar::SLIDER_SCALE));
     waveform_view->set_playhead(ratio);
 
+    stop_replay_at_end(p1);
     if (player->is_playing())
         update_current_line(p1);
     else
@@ -33,28 +36,26 @@ void MainWindow::on_tick() {
 }
 
 void MainWindow::update_current_line(qint64 position_ms) {
-    line_times.refresh(lines);
     const bool held = manual_select && manual_index.has_value();
     const std::optional<int> current =
-        held ? manual_index : line_times.last_started_at(position_ms);
+        held ? manual_index : line_times->last_started_at(position_ms);
     if (held) {
         // The hold lasts until playback reaches the line after the held one.
-        const std::optional<qint64> next_start = line_times.at(qsizetype(*manual_index) + 1);
+        const std::optional<qint64> next_start = line_times->at(qsizetype(*manual_index) + 1);
         if (next_start && position_ms >= *next_start) {
             manual_select = false;
             manual_index.reset();
         }
     }
     // A hold on a row that was deleted since has no line to show.
-    show_current_line(current && *current >= 0 && *current < lyric_pane->row_count()
-                          ? current
-                          : std::nullopt);
+    show_current_line(
+        current && *current >= 0 && *current < lyric_pane->row_count() ? current : std::nullopt);
 }
 
 void MainWindow::show_current_line(std::optional<int> row) {
-    if (row == lyric_pane->playing_row())
+    if (row == document->playing_row())
         return;
-    lyric_pane->mark_playing_row(row);
+    document->set_playing_row(row);
     // Follow playback through the list, but not while the user holds a row:
     // then the list shows where the user moved to.
     const bool held = manual_select && manual_index.has_value();

@@ -163,13 +163,13 @@ bool DraftStore::hold_own_lock() {
     return true;
 }
 
-std::expected<void, QString> DraftStore::save(const Draft& draft) {
+std::expected<void, FileError> DraftStore::save(const Draft& draft) {
     if (!QDir().mkpath(folder))
-        return std::unexpected(QStringLiteral("下書きのフォルダーを作れません: ") + folder);
+        return std::unexpected(FileError{FileError::Code::MissingFolder, folder});
     // The lock goes first: a draft without it would look abandoned to an
     // editor starting now.
     if (!hold_own_lock())
-        return std::unexpected(QStringLiteral("下書きのフォルダーに書き込めません: ") + folder);
+        return std::unexpected(FileError{FileError::Code::PermissionDenied, folder});
     return write_file_atomically(own_path, draft_bytes(draft));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lyrics/file_error.h"
 #include "lyrics/lrc_text.h"
 
 #include <QByteArray>
@@ -64,9 +65,8 @@ class DraftStore {
 
     const QString& draft_path() const { return own_path; }
 
-    // Replaces this editor's draft as a whole or not at all. The error is a
-    // short reason fit for the user.
-    std::expected<void, QString> save(const Draft& draft);
+    // Replaces this editor's draft as a whole or not at all.
+    std::expected<void, FileError> save(const Draft& draft);
     // This editor's draft is no longer needed (saved, or the work discarded).
     void remove();
 

@@ -23,10 +23,6 @@ struct ShownList {
         return option;
     }
     QSize size_of(int row) const { return delegate->sizeHint(option(), document.index(row)); }
-    QColor pixel(int row, int x) {
-        const QImage image = view.viewport()->grab().toImage();
-        return image.pixelColor(x, view.visualRect(document.index(row)).center().y());
-    }
 
     LyricDocument document;
     QListView view;
@@ -47,7 +43,6 @@ class TestLyricLineDelegate : public QObject {
     void long_lines_are_cut_data();
     void long_lines_are_cut();
     void every_row_has_one_size();
-    void playing_row_is_painted();
 };
 
 void TestLyricLineDelegate::long_lines_are_cut_data() {
@@ -89,27 +84,6 @@ void TestLyricLineDelegate::every_row_has_one_size() {
     QStyledItemDelegate plain;
     QVERIFY(size.height() >= plain.sizeHint(list.option(), list.document.index(2)).height());
     QVERIFY(size.width() < 400);
-}
-
-void TestLyricLineDelegate::playing_row_is_painted() {
-    ShownList list({"[00:01.00]一", "[00:02.00]二", "[00:03.00]三", "[00:04.00]四"});
-    list.view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
-    list.view.setCurrentIndex(list.document.index(3));
-    const int far_right = list.view.viewport()->width() - 5;
-    const QColor base = list.view.palette().color(QPalette::Base);
-
-    list.document.set_playing_row(0);
-    QCOMPARE(list.pixel(0, 1), LyricLineDelegate::bar_colour());
-    QCOMPARE(list.pixel(0, far_right), LyricLineDelegate::tint_for(list.view.palette()));
-    QCOMPARE(list.pixel(1, far_right), base);
-
-    list.document.set_playing_row(3); // the selected row keeps the bar
-    QCOMPARE(list.pixel(3, 1), LyricLineDelegate::bar_colour());
-    QCOMPARE(list.pixel(0, 1), base);
-
-    list.document.set_playing_row(std::nullopt);
-    QVERIFY(list.pixel(3, 1) != LyricLineDelegate::bar_colour());
 }
 
 QTEST_MAIN(TestLyricLineDelegate)

@@ -3,7 +3,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QListWidget>
+#include <QListView>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTest>

@@ -136,7 +136,7 @@ void TestDraftFile::unwritable_folder_is_reported() {
     DraftStore store(blocked_folder(dir));
     const auto saved = store.save(sample());
     QVERIFY(!saved.has_value());
-    QVERIFY(!saved.error().isEmpty());
+    QCOMPARE(saved.error().code, FileError::Code::MissingFolder);
 }
 
 QTEST_GUILESS_MAIN(TestDraftFile)
