@@ -38,11 +38,9 @@ void MainWindow::open_lyrics() {
     // Only UTF-8 is read: a file in another encoding loses characters, and a
     // save would write the loss back, so the user is told at once.
     if (read->dropped_bytes > 0)
-        show_status(
-            QStringLiteral(
-                "%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
-                .arg(chosen.fileName())
-                .arg(read->dropped_bytes));
+        show_status(QStringLiteral("%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
+                        .arg(chosen.fileName())
+                        .arg(read->dropped_bytes));
 }
 
 void MainWindow::save_lrc() {
@@ -65,8 +63,7 @@ void MainWindow::save_lrc() {
     const bool crlf = stored_text(settings, settings_keys::NEWLINE) != settings_keys::NEWLINE_LF;
     // Nothing is asked on closing, so a save that failed must be told
     // plainly, or the user leaves believing the lyrics are on disk.
-    if (auto written =
-            write_file_atomically(target, lrc_bytes(document->header(), document->lines(), crlf));
+    if (auto written = write_file_atomically(target, lrc_bytes(document->header(), document->lines(), crlf));
         !written) {
         QMessageBox::warning(this, QStringLiteral("保存に失敗しました"),
                              QStringLiteral("%1 を保存できませんでした。\n%2")

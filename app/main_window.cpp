@@ -39,8 +39,8 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     resize(1200, 760);
 
     set_file_chooser({});
-    player =
-        engine ? std::make_unique<AudioPlayer>(std::move(engine)) : std::make_unique<AudioPlayer>();
+    player = engine ? std::make_unique<AudioPlayer>(std::move(engine))
+                    : std::make_unique<AudioPlayer>();
 
     manual_timer = new QTimer(this);
     manual_timer->setObjectName(QStringLiteral("line_hold_timer"));
@@ -228,8 +228,7 @@ void MainWindow::show_status(const QString& message) {
 void MainWindow::show_help() {
     QStringList help = {
         QStringLiteral("【保存処理について】"),
-        QStringLiteral("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと同ディレク"
-                       "トリに「音楽ファイル名.lrc」として保存されます。"),
+        QStringLiteral("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと同ディレクトリに「音楽ファイル名.lrc」として保存されます。"),
         QString(),
         QStringLiteral("【操作説明】"),
     };

@@ -39,7 +39,7 @@ inline constexpr int STATUS_TOAST_SHOWTIME = 5000;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
-  public:
+public:
     // How the user picks a file to open: QFileDialog::getOpenFileName unless
     // replaced.
     using FileChooser = std::function<QString(QWidget* parent, const QString& caption,
@@ -54,10 +54,10 @@ class MainWindow : public QMainWindow {
     // chooser brings the dialog back.
     void set_file_chooser(FileChooser chooser);
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
 
-  private slots:
+private slots:
     void show_help();
 
     // Line list editing and stamping (line_commands.cpp).
@@ -78,6 +78,7 @@ class MainWindow : public QMainWindow {
     void replay_line();
     void shift_from_here();
     void show_line_menu(int row, const QPoint& global_position);
+
     void _enter_manual_mode(int idx, int ms = 2000);
     void _manual_timeout();
 
@@ -104,7 +105,7 @@ class MainWindow : public QMainWindow {
     void warmup_decoder();
     void on_tick();
 
-  private:
+private:
     QWidget* build_left_pane();
     void create_actions();
     QAction* action(const char* name) const;
@@ -112,8 +113,7 @@ class MainWindow : public QMainWindow {
     void show_status(const QString& message);
     // Draws the open track and shows it; reuses wave_peaks while the file is
     // unchanged. The error is a reason for the user.
-    std::expected<void, QString> draw_open_track(const QString& wave_color,
-                                                 const QString& bg_color);
+    std::expected<void, QString> draw_open_track(const QString& wave_color, const QString& bg_color);
     void update_current_line(qint64 position_ms);
     // Runs an edit through the undo stack, so that it can be taken back.
     void push_edit(std::unique_ptr<LyricEdit> edit);

@@ -30,7 +30,7 @@
 // Points every QSettings of this process at a fresh temporary folder, so that
 // no test reads or writes the user's real store. Create one before any window.
 class IsolatedSettings {
-  public:
+public:
     IsolatedSettings() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
