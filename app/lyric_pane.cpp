@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 LyricPane::LyricPane(const Actions& actions, LyricDocument* document, QWidget* parent)
     : QWidget(parent), document(document) {
     setObjectName(QStringLiteral("lyric_pane"));
@@ -47,6 +49,9 @@ LyricPane::LyricPane(const Actions& actions, LyricDocument* document, QWidget* p
 
     edit_line = new QLineEdit;
     edit_line->setObjectName(QStringLiteral("line_edit"));
+    // A field cut at its default 32,767 characters would write a cut line
+    // back on the next apply.
+    edit_line->setMaxLength(std::numeric_limits<int>::max());
     edit_label = new QLabel(QStringLiteral("選択行編集"));
     QPushButton* apply = make_action_button(actions.apply_edit);
     QPushButton* insert = make_action_button(actions.insert_line);

@@ -84,6 +84,7 @@ class TestCorrections : public QObject {
     void replay_needs_a_tag_and_a_track();
     void line_menu_shifts_the_rest_in_one_step();
     void undo_of_an_opened_file_brings_the_header_back();
+    void long_line_survives_the_edit_field();
 
   private:
     std::unique_ptr<IsolatedSettings> isolated;
@@ -295,6 +296,16 @@ void TestCorrections::undo_of_an_opened_file_brings_the_header_back() {
     e.trigger("redo");
     QCOMPARE(title->text(), "曲名");
     QCOMPARE(e.find<QLineEdit>("header_ar")->text(), "歌手");
+}
+
+void TestCorrections::long_line_survives_the_edit_field() {
+    const QString long_line = "[00:01.00]" + QString(40000, u'長');
+    Editing e({"a", long_line}, 1);
+    QCOMPARE(e.edit_field()->text(), long_line);
+    e.trigger("apply_edit");
+    QCOMPARE(e.shown_lines(), (QStringList{"a", long_line}));
+    e.trigger("nudge_later");
+    QCOMPARE(e.shown_lines()[1], "[00:01.01]" + QString(40000, u'長'));
 }
 
 QTEST_MAIN(TestCorrections)
