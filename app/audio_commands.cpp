@@ -14,8 +14,12 @@ void MainWindow::open_audio() {
         QStringLiteral("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*.*)"));
     if (path.isEmpty())
         return;
+    settings.setValue(settings_keys::LAST_AUDIO_DIR.name, QFileInfo(path).absolutePath());
+    load_track(path);
+}
+
+void MainWindow::load_track(const QString& path) {
     const QFileInfo chosen(path);
-    settings.setValue(settings_keys::LAST_AUDIO_DIR.name, chosen.absolutePath());
     player->load(path);
     audio_path = path;
 

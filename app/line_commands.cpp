@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/autosave.h"
 #include "app/commands.h"
 #include "app/lyric_pane.h"
 #include "lyrics/lyric_document.h"
@@ -123,6 +124,8 @@ void MainWindow::import_clipboard() {
         return;
     }
     push_edit(import_edit(*document, select_row(), lyric_pane->current_row(), split_lines(text)));
+    // A fresh start from the clipboard, which still holds the text.
+    autosave->saved();
     show_status(QStringLiteral("クリップボードから歌詞を取り込みました"));
 }
 

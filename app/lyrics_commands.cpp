@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/autosave.h"
 #include "app/error_text.h"
 #include "app/header_fields.h"
 #include "app/lyric_pane.h"
@@ -35,6 +36,8 @@ void MainWindow::open_lyrics() {
 
     push_edit(open_file_edit(*document, select_row(), lyric_pane->current_row(), read->header,
                              clean_lines));
+    // What is shown is what the file holds: nothing to lose yet.
+    autosave->saved();
     // Only UTF-8 is read: a file in another encoding loses characters, and a
     // save would write the loss back, so the user is told at once.
     if (read->dropped_bytes > 0)
@@ -44,9 +47,13 @@ void MainWindow::open_lyrics() {
 }
 
 void MainWindow::save_lrc() {
+    save_document();
+}
+
+bool MainWindow::save_document() {
     if (!audio_path || audio_path->isEmpty()) {
         show_status(QStringLiteral("先に音声ファイルを開いてください"));
-        return;
+        return false;
     }
     const QString target = lrc_path_for(*audio_path);
     const QFileInfo target_info(target);
@@ -57,7 +64,7 @@ void MainWindow::save_lrc() {
                                   QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No) != QMessageBox::Yes) {
             show_status(QStringLiteral("保存をキャンセルしました"));
-            return;
+            return false;
         }
     }
     const bool crlf = stored_text(settings, settings_keys::NEWLINE) != settings_keys::NEWLINE_LF;
@@ -68,7 +75,9 @@ void MainWindow::save_lrc() {
         QMessageBox::warning(this, QStringLiteral("保存に失敗しました"),
                              QStringLiteral("%1 を保存できませんでした。\n%2")
                                  .arg(target, error_text(written.error())));
-        return;
+        return false;
     }
+    autosave->saved();
     show_status(QStringLiteral("保存しました: %1").arg(target));
+    return true;
 }

@@ -1,9 +1,11 @@
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/settings_keys.h"
 #include "playback/startup_instance.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +32,9 @@ int main(int argc, char* argv[]) {
         failure = error.what();
     }
     QApplication app(argc, argv);
+    // Drafts of unsaved work go under the program's own data folder.
+    QCoreApplication::setOrganizationName(settings_keys::ORGANISATION);
+    QCoreApplication::setApplicationName(settings_keys::APPLICATION);
     std::optional<MainWindow> window;
     if (!failure) {
         try {
@@ -47,5 +52,6 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     window->show();
+    QTimer::singleShot(0, &*window, &MainWindow::offer_recovery);
     return app.exec();
 }

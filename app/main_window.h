@@ -11,10 +11,12 @@
 #include <optional>
 
 #include "app/lyric_edits.h"
+#include "lyrics/draft_file.h"
 #include "playback/audio_engine.h"
 #include "waveform/track_peaks.h"
 
 class AudioPlayer;
+class Autosave;
 class FooterBar;
 class HeaderFields;
 class LineTimeIndex;
@@ -54,8 +56,14 @@ public:
     // chooser brings the dialog back.
     void set_file_chooser(FileChooser chooser);
 
+    // Offers the work of an earlier run that ended without saving it (a
+    // crash, a killed process), once the window is shown (unsaved_work.cpp).
+    void offer_recovery();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Asks before unsaved work is lost (unsaved_work.cpp).
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void show_help();
@@ -115,6 +123,15 @@ private:
     // unchanged. The error is a reason for the user.
     std::expected<void, QString> draw_open_track(const QString& wave_color, const QString& bg_color);
     void update_current_line(qint64 position_ms);
+    // Writes the LRC file; false when it was not written (asked, refused or
+    // failed), the user having been told why.
+    bool save_document();
+    // Opens the track for playback and draws it.
+    void load_track(const QString& path);
+    // What a draft keeps of the work now.
+    Draft current_draft() const;
+    // The title marks work that no save holds.
+    void show_unsaved(bool unsaved);
     // Runs an edit through the undo stack, so that it can be taken back.
     void push_edit(std::unique_ptr<LyricEdit> edit);
     // How edits put the selection back: the row current and in view.
@@ -142,6 +159,9 @@ private:
     QUndoStack* edits = nullptr;
     // The rows' tag times, kept as the document changes.
     LineTimeIndex* line_times = nullptr;
+    // Drafts of unsaved work beside the user's data, never beside the files.
+    std::unique_ptr<DraftStore> drafts;
+    Autosave* autosave = nullptr;
     // Where a replay of one line pauses; no value while none runs or when
     // it plays to the end of the track.
     std::optional<qint64> replay_until;
