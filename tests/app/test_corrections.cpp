@@ -40,8 +40,9 @@ struct Editing : WindowUnderTest {
     }
 };
 
-// Brings up the list's menu on a row as a right click does, and picks the
-// entry named `pick` (nothing: closes it). Returns the entries' names.
+// Brings up the list's menu on a row as a right click does (row -1: with
+// the Menu key, on the current row), and picks the entry named `pick`
+// (nothing: closes it). Returns the entries' names.
 QStringList use_line_menu(Editing& e, int row, const QString& pick) {
     auto names = std::make_shared<QStringList>();
     auto* poll = new QTimer;
@@ -60,6 +61,14 @@ QStringList use_line_menu(Editing& e, int row, const QString& pick) {
         QTest::keyClick(menu, pick.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
     });
     poll->start(10);
+    if (row < 0) {
+        // Where the keyboard asks for it: the middle of the list, whatever
+        // row stands there.
+        const QPoint at = e.list()->rect().center();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, at, e.list()->mapToGlobal(at));
+        QApplication::sendEvent(e.list(), &key);
+        return *names;
+    }
     QWidget* viewport = e.list()->viewport();
     const QPoint at = row_rect(*e.list(), row).center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
@@ -83,6 +92,7 @@ class TestCorrections : public QObject {
     void replay_of_the_last_line_plays_on();
     void replay_needs_a_tag_and_a_track();
     void line_menu_shifts_the_rest_in_one_step();
+    void menu_key_acts_on_the_current_row();
     void undo_of_an_opened_file_brings_the_header_back();
     void long_line_survives_the_edit_field();
 
@@ -271,6 +281,17 @@ void TestCorrections::line_menu_shifts_the_rest_in_one_step() {
     e.trigger("undo");
     QCOMPARE(e.shown_lines(), song);
     QCOMPARE(e.status(), "以降の時間シフトを元に戻しました");
+}
+
+void TestCorrections::menu_key_acts_on_the_current_row() {
+    QStringList many;
+    for (int i = 0; i < 100; ++i)
+        many << QString("line %1").arg(i);
+    Editing e(many, 3);
+    const QPoint middle = e.list()->viewport()->rect().center();
+    QVERIFY(e.list()->indexAt(middle).row() > 3); // a row other than the current one
+    QCOMPARE(use_line_menu(e, -1, QString()).size(), 7);
+    QCOMPARE(current_row(*e.list()), 3);
 }
 
 void TestCorrections::undo_of_an_opened_file_brings_the_header_back() {
