@@ -32,6 +32,7 @@ void MainWindow::on_slider_changed(int value) {
     // (9/1000 is stored just below 0.009, so 3000 ms gives 26, not 27).
     const double q = double(value) / TransportBar::SLIDER_SCALE;
     const double p = double(duration) * q;
+    replaying = false; // the user moved on: a line replay no longer pauses
     player->set_time_ms(qint64(std::trunc(p)));
 }
 
@@ -41,6 +42,7 @@ void MainWindow::skip_seconds(int sec) {
     const qint64 duration = player->get_duration_ms();
     if (duration > 0)
         target = std::min(target, duration - 1);
+    replaying = false; // the user moved on: a line replay no longer pauses
     player->set_time_ms(target);
 }
 

@@ -55,14 +55,6 @@ std::optional<int> LineTimeIndex::last_started_at(qint64 position) const {
     return found;
 }
 
-std::optional<std::pair<int, qint64>> LineTimeIndex::next_tagged_after(int row) const {
-    for (std::size_t next = std::size_t(std::max(row + 1, 0)); next < times.size(); ++next) {
-        if (times[next])
-            return std::pair{int(next), *times[next]};
-    }
-    return std::nullopt;
-}
-
 std::optional<LineTimeIndex::ReplaySpan> LineTimeIndex::replay_span(int row,
                                                                     qint64 lead_in_ms) const {
     const std::optional<qint64> start = at(row);

@@ -3,7 +3,6 @@
 #include <QObject>
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 class LyricDocument;
@@ -27,9 +26,6 @@ class LineTimeIndex : public QObject {
     // The last row in list order whose first tag lies at or before the
     // position. Rows out of order do not stop the scan: the last one wins.
     std::optional<int> last_started_at(qint64 position) const;
-
-    // The first row after `row` that has a tag, and its time.
-    std::optional<std::pair<int, qint64>> next_tagged_after(int row) const;
 
     // Where replaying a row starts and stops: from its tag less the lead-in
     // (never before 0) until the first later row whose tag lies after the

@@ -226,6 +226,12 @@ void TestCorrections::replay_stops_at_the_next_line() {
     e.trigger("play_pause");
     e.play_at(14600);
     QVERIFY(e.engine->playing);
+
+    // Nor is a replay the user skipped away from.
+    e.trigger("replay_line");
+    e.trigger("skip_forward");
+    e.play_at(16000);
+    QVERIFY(e.engine->playing);
 }
 
 void TestCorrections::replay_of_the_last_line_plays_on() {

@@ -58,7 +58,6 @@ class TestLyricDocument : public QObject {
     void shown_text_is_the_whole_line();
     void playing_row_is_a_role();
     void times_follow_every_edit();
-    void next_tagged_line();
     void replay_span_data();
     void replay_span();
 };
@@ -193,18 +192,6 @@ void TestLyricDocument::times_follow_every_edit() {
             QCOMPARE(index.at(row), first_tag_to_ms(document.lines()[row]));
         QCOMPARE(index.at(document.line_count()), std::nullopt);
     }
-}
-
-void TestLyricDocument::next_tagged_line() {
-    LyricDocument document;
-    document.replace_all({}, {"[00:01.00]a", "b", "", "[00:04.00]d", "e"});
-    LineTimeIndex index(&document);
-    using Next = std::optional<std::pair<int, qint64>>;
-    QCOMPARE(index.next_tagged_after(0), Next({3, 4000}));
-    QCOMPARE(index.next_tagged_after(-1), Next({0, 1000}));
-    QCOMPARE(index.next_tagged_after(3), Next());
-    QCOMPARE(index.last_started_at(3999), std::optional<int>(0));
-    QCOMPARE(index.last_started_at(999), std::nullopt);
 }
 
 using Span = LineTimeIndex::ReplaySpan;
