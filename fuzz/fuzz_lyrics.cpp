@@ -1,9 +1,10 @@
-// libFuzzer target for the lyric text library: decoding, parsing, writing,
-// line splitting, trimming and the time-tag conversions. Each check below is
-// a property that must hold for every input; a failure aborts so the fuzzer
-// keeps the input.
+// libFuzzer target for the lyric text library: reading a lyric file from
+// disk, decoding, parsing, writing, line splitting, trimming and the
+// time-tag conversions. Each check below is a property that must hold for
+// every input; a failure aborts so the fuzzer keeps the input.
 
 #include "lyrics/lrc_text.h"
+#include "lyrics/lyrics_file_reader.h"
 #include "lyrics/text_decoding.h"
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +76,33 @@ void round_trip(const uint8_t* data, size_t size) {
         check(!back.has_value(), "three-digit minutes were read");
 }
 
+// The input as a file, read the way the window reads it: the file route must
+// give what the bytes give, and its size limit must hold to the byte. The
+// file lives in memory (a file on disk made every truncation wait on the
+// disk) and is reached through its descriptor's path.
+void file_route(const uint8_t* data, size_t size, const LyricsDocument& from_bytes) {
+    static const int fd = [] {
+        const int created = memfd_create("fuzz_lyrics", MFD_CLOEXEC);
+        check(created >= 0, "no in-memory file for the file route");
+        return created;
+    }();
+    check(ftruncate(fd, 0) == 0, "temporary file could not be emptied");
+    check(size == 0 || pwrite(fd, data, size, 0) == static_cast<ssize_t>(size), "short write");
+
+    const QString name = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    const auto size_bytes = static_cast<qint64>(size);
+    const LyricsFileRead read = read_lyrics_file(name);
+    check(read.document.has_value() && *read.document == from_bytes,
+          "the file route read the bytes differently");
+    check(read_lyrics_file(name, size_bytes).document.has_value(),
+          "a file at the limit was refused");
+    if (size > 0) {
+        const LyricsFileRead over = read_lyrics_file(name, size_bytes - 1);
+        check(!over.document.has_value() && over.error.code == FileError::Code::TooLarge,
+              "a file over the limit was read");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(back.header == doc.header && back.lines == doc.lines && back.dropped_bytes == 0,
               "written document read back differently");
     }
+
+    file_route(data, size, doc);
 
     // Text from other sources (the clipboard, the edit field) may hold lone
     // surrogates that no decoder would produce.

@@ -3,9 +3,8 @@
 # build-fuzz/ and runs it for a bounded time (FUZZ_SECONDS, default 120).
 # Exits non-zero when the fuzzer finds a crash or a broken property.
 #
-# The file-system half of the library (lrc_file.cpp) is left out: it needs
-# <expected>, which clang 14 cannot use with libstdc++ 12, and it only wraps
-# QFile/QSaveFile around the byte-level code fuzzed here.
+# lrc_file.cpp is left out: it needs <expected>, which clang 14 cannot use
+# with libstdc++ 12. The reading it wraps (lyrics_file_reader.cpp) is fuzzed.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +20,9 @@ qt_libs="$(pkg-config --libs Qt6Core icu-uc icu-i18n)"
 
 sources=(
     "$root/fuzz/fuzz_lyrics.cpp"
+    "$root/lyrics/file_error.cpp"
     "$root/lyrics/lrc_text.cpp"
+    "$root/lyrics/lyrics_file_reader.cpp"
     "$root/lyrics/text_decoding.cpp"
     "$root/lyrics/text_rules.cpp"
     "$root/lyrics/time_tag.cpp"
