@@ -14,8 +14,12 @@ void MainWindow::open_audio() {
         QStringLiteral("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*.*)"));
     if (path.isEmpty())
         return;
+    settings.setValue(settings_keys::LAST_AUDIO_DIR.name, QFileInfo(path).absolutePath());
+    open_audio_file(path);
+}
+
+void MainWindow::open_audio_file(const QString& path) {
     const QFileInfo chosen(path);
-    settings.setValue(settings_keys::LAST_AUDIO_DIR.name, chosen.absolutePath());
     player->load(path);
     audio_path = path;
 
@@ -31,4 +35,5 @@ void MainWindow::open_audio() {
         show_status(QStringLiteral("波形を作成できませんでした: %1").arg(drawn.error()));
     }
     audio_name_label->setText(chosen.fileName());
+    update_title();
 }

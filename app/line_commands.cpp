@@ -149,6 +149,8 @@ void MainWindow::import_clipboard() {
     }
     lines = split_lines(text);
     lyric_pane->show_lines(lines);
+    lyrics_name.clear();
+    update_title();
     if (!lines.isEmpty())
         lyric_pane->set_current_row(0);
     show_status(QStringLiteral("クリップボードから歌詞を取り込みました"));

@@ -20,6 +20,9 @@ LyricPane::LyricPane(const Actions& actions, QWidget* parent) : QWidget(parent) 
     // it again after each insertion or removal: with a whole album in the list
     // every Enter or Backspace would stall for a third of a second.
     list_widget->setUniformItemSizes(true);
+    // The list takes no text, and Enter and Space are commands there: an
+    // active input method would swallow them into a composition.
+    list_widget->setAttribute(Qt::WA_InputMethodEnabled, false);
     current_line_marker = new CurrentLineMarker(list_widget);
     connect(list_widget, &QListWidget::itemSelectionChanged, this,
             &LyricPane::show_selected_text);

@@ -18,9 +18,12 @@ void MainWindow::open_lyrics() {
                                           QStringLiteral("Lyrics (*.lrc *.txt);;All files (*.*)"));
     if (path.isEmpty())
         return;
-    const QFileInfo chosen(path);
-    settings.setValue(settings_keys::LAST_LYRICS_DIR.name, chosen.absolutePath());
+    settings.setValue(settings_keys::LAST_LYRICS_DIR.name, QFileInfo(path).absolutePath());
+    open_lyrics_file(path);
+}
 
+void MainWindow::open_lyrics_file(const QString& path) {
+    const QFileInfo chosen(path);
     const auto document = parse_lrc_or_txt(path);
     if (!document) {
         show_status(QStringLiteral("歌詞ファイルを読み込めませんでした: %1 (%2)")
@@ -35,12 +38,22 @@ void MainWindow::open_lyrics() {
     header_fields->show_header(document->header);
     lines = clean_lines;
     lyric_pane->show_lines(lines);
-    // Only UTF-8 is read: a file in another encoding loses characters, and a
-    // save would write the loss back, so the user is told at once.
-    if (document->dropped_bytes > 0)
+    lyrics_name = chosen.fileName();
+    update_title();
+    // Bytes that fit no encoding are gone, and a save would write the loss
+    // back, so the user is told at once; a converted file is saved as UTF-8,
+    // which the user should know before the original program opens it again.
+    if (document->dropped_bytes > 0 && document->encoding.isEmpty())
         show_status(QStringLiteral("%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
                         .arg(chosen.fileName())
                         .arg(document->dropped_bytes));
+    else if (document->dropped_bytes > 0)
+        show_status(QStringLiteral("%1 を %2 として読み込みました (読めない %3 バイトを除きました)。保存は UTF-8 です")
+                        .arg(chosen.fileName(), document->encoding)
+                        .arg(document->dropped_bytes));
+    else if (!document->encoding.isEmpty())
+        show_status(QStringLiteral("%1 を %2 として読み込みました。保存は UTF-8 です")
+                        .arg(chosen.fileName(), document->encoding));
 }
 
 void MainWindow::save_lrc() {
@@ -70,5 +83,7 @@ void MainWindow::save_lrc() {
                                  .arg(target, error_text(written.error())));
         return;
     }
+    lyrics_name = target_info.fileName();
+    update_title();
     show_status(QStringLiteral("保存しました: %1").arg(target));
 }

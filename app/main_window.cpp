@@ -31,8 +31,8 @@ constexpr const char* VERSION_INFO = "v1.0";
 
 MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     : QMainWindow(parent), settings(settings_keys::ORGANISATION, settings_keys::APPLICATION) {
-    setWindowTitle(QStringLiteral("Kantrel(Velmorin)"));
     resize(1200, 760);
+    setAcceptDrops(true);
 
     set_file_chooser({});
     player = engine ? std::make_unique<AudioPlayer>(std::move(engine))
@@ -51,11 +51,11 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     lyric_pane = new LyricPane({action("apply_edit"), action("insert_line"), action("delete_line")});
     connect(lyric_pane, &LyricPane::row_double_clicked, this, &MainWindow::on_double_click_seek);
 
-    auto* hsplitter = new QSplitter(Qt::Horizontal);
-    hsplitter->setObjectName(QStringLiteral("panes"));
-    hsplitter->addWidget(left_widget);
-    hsplitter->addWidget(lyric_pane);
-    hsplitter->setSizes({360, 840});
+    panes = new QSplitter(Qt::Horizontal);
+    panes->setObjectName(QStringLiteral("panes"));
+    panes->addWidget(left_widget);
+    panes->addWidget(lyric_pane);
+    panes->setSizes({360, 840});
     left_widget->setMinimumWidth(1);
     lyric_pane->setMinimumWidth(1);
 
@@ -67,7 +67,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 
     auto* central = new QWidget;
     auto* c_layout = new QVBoxLayout(central);
-    c_layout->addWidget(hsplitter, 1);
+    c_layout->addWidget(panes, 1);
     c_layout->addWidget(footer, 0);
     setCentralWidget(central);
 
@@ -80,6 +80,8 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     timer->start(50);
 
     apply_font_size(stored_int(settings, settings_keys::LYRICS_FONT_SIZE));
+    update_title();
+    restore_window_layout();
 }
 
 MainWindow::~MainWindow() {

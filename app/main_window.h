@@ -21,6 +21,7 @@ class HeaderFields;
 class LyricPane;
 class QAction;
 class QLabel;
+class QSplitter;
 class QStatusBar;
 class QTimer;
 class TransportBar;
@@ -52,8 +53,18 @@ public:
     // chooser brings the dialog back.
     void set_file_chooser(FileChooser chooser);
 
+    // Files handed over on the command line or dropped on the window: the
+    // track and the lyric file among them open as the open commands open
+    // them. Returns what could not be opened, also shown in the status bar.
+    QStringList open_files(const QStringList& paths);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Window size, position and pane widths are kept on closing
+    // (desktop_commands.cpp).
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private slots:
     void show_help();
@@ -74,10 +85,12 @@ private slots:
 
     // Lyric files (lyrics_commands.cpp).
     void open_lyrics();
+    void open_lyrics_file(const QString& path);
     void save_lrc();
 
     // Opening audio (audio_commands.cpp).
     void open_audio();
+    void open_audio_file(const QString& path);
 
     // Transport (transport_commands.cpp).
     void on_slider_changed(int value);
@@ -97,6 +110,12 @@ private slots:
 
 private:
     QWidget* build_left_pane();
+    // The title names the lyric file and the track being worked on
+    // (desktop_commands.cpp).
+    void update_title();
+    // The stored size, position and pane widths, when they still fit a
+    // screen; otherwise the defaults stay.
+    void restore_window_layout();
     void create_actions();
     QAction* action(const char* name) const;
     void apply_font_size(int size);
@@ -114,6 +133,9 @@ private:
     std::unique_ptr<AudioPlayer> player;
 
     std::optional<QString> audio_path;
+    // The lyric file the lines came from or were last saved to; empty for
+    // none (or lines from the clipboard).
+    QString lyrics_name;
     // The open track folded to peaks, so that a redraw in other colours does
     // not decode it again.
     std::optional<TrackPeaks> wave_peaks;
@@ -137,6 +159,7 @@ private:
     WaveformView* waveform_view = nullptr;
     TransportBar* transport = nullptr;
     LyricPane* lyric_pane = nullptr;
+    QSplitter* panes = nullptr;
     FooterBar* footer = nullptr;
     QStatusBar* status = nullptr;
     QTimer* timer = nullptr;

@@ -3,6 +3,7 @@
 #include "app/colour_text.h"
 #include "app/footer_bar.h"
 #include "app/header_fields.h"
+#include "app/japanese_ui.h"
 #include "app/lyric_pane.h"
 #include "app/settings_dialog.h"
 #include "app/settings_keys.h"
@@ -48,7 +49,7 @@ void MainWindow::apply_font_size(int size) {
     // The application font is set unsized first: everything outside the
     // editing widgets below (transport buttons, status bar, dialogs) keeps
     // the default size.
-    QFont font;
+    QFont font = japanese_ui_font();
     QApplication::setFont(font);
     font.setPointSize(size);
 

@@ -38,6 +38,13 @@ inline constexpr TextKey NEWLINE{"newline", NEWLINE_LF};
 inline constexpr TextKey WAVE_COLOR{"wave_color", "lime"};
 inline constexpr TextKey WAVE_BG_COLOR{"wave_bg_color", "black"};
 
+// The window as the user left it: saveGeometry() and the pane splitter's
+// saveState(), and the window's normal rectangle, by which a stored geometry
+// is checked against the screens there are now.
+inline constexpr const char* WINDOW_GEOMETRY = "window_geometry";
+inline constexpr const char* WINDOW_RECT = "window_rect";
+inline constexpr const char* PANES_STATE = "panes_state";
+
 inline constexpr FolderKey LAST_AUDIO_DIR{"last_audio_dir"};
 inline constexpr FolderKey LAST_LYRICS_DIR{"last_lyrics_dir"};
 

@@ -53,7 +53,7 @@ private slots:
     void window_and_left_pane() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        QCOMPARE(w.windowTitle(), QString("Kantrel(Velmorin)"));
+        QCOMPARE(w.windowTitle(), QString("Kantrel"));
         QCOMPARE(w.size(), QSize(1200, 760));
 
         auto* header = t.find<QGroupBox>("header_fields");
