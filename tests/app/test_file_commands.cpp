@@ -181,16 +181,17 @@ private slots:
         QVERIFY(t.edit_field()->text().isEmpty());
     }
 
-    // Another encoding is not guessed, but the loss is not silent either.
-    void open_lyrics_in_another_encoding_says_bytes_were_left_out() {
-        const QString path = files_->filePath("sjis.txt");
-        write_all(path, "\x83\x65\x83\x58\x83\x67\n"); // "テスト" in Shift JIS
+    // UTF-8 damaged in a few places is not read as another encoding, but the
+    // loss is not silent either.
+    void open_lyrics_with_broken_bytes_says_bytes_were_left_out() {
+        const QString path = files_->filePath("broken.txt");
+        write_all(path, "ひかりが満ちて窓を\xFF\xFE\x80あけた\n");
         WindowUnderTest t;
         choose_next(*t.window, path);
         t.trigger("open_lyrics");
-        QCOMPARE(t.shown_lines(), QStringList{"eXg"});
+        QCOMPARE(t.shown_lines(), QStringList{"ひかりが満ちて窓をあけた"});
         const QString message = t.status();
-        QVERIFY2(message.contains("sjis.txt") && message.contains("3 バイト"), qPrintable(message));
+        QVERIFY2(message.contains("broken.txt") && message.contains("3 バイト"), qPrintable(message));
 
         write_all(path, "正しい UTF-8\n");
         choose_next(*t.window, path);
