@@ -44,8 +44,9 @@ void MainWindow::update_title() {
     if (audio_path && !audio_path->isEmpty())
         names << QFileInfo(*audio_path).fileName();
     const QString program = QStringLiteral("Kantrel");
-    setWindowTitle(names.isEmpty() ? program
-                                   : names.join(QStringLiteral(" / ")) + QStringLiteral(" — ") + program);
+    setWindowTitle(names.isEmpty()
+                       ? program
+                       : names.join(QStringLiteral(" / ")) + QStringLiteral(" — ") + program);
 }
 
 void MainWindow::restore_window_layout() {

@@ -33,16 +33,22 @@ HandedFiles sort_handed_files(const QStringList& paths) {
             sorted.problems << QStringLiteral("フォルダーは開けません: %1").arg(path);
         } else if (is_lyrics_name(info)) {
             if (sorted.lyrics)
-                sorted.problems << QStringLiteral("歌詞ファイルは一つだけ開けます: %1 は開きませんでした").arg(name);
+                sorted.problems << QStringLiteral(
+                                       "歌詞ファイルは一つだけ開けます: %1 は開きませんでした")
+                                       .arg(name);
             else
                 sorted.lyrics = info.absoluteFilePath();
         } else if (is_audio(info)) {
             if (sorted.audio)
-                sorted.problems << QStringLiteral("音声ファイルは一つだけ開けます: %1 は開きませんでした").arg(name);
+                sorted.problems << QStringLiteral(
+                                       "音声ファイルは一つだけ開けます: %1 は開きませんでした")
+                                       .arg(name);
             else
                 sorted.audio = info.absoluteFilePath();
         } else {
-            sorted.problems << QStringLiteral("音声ファイルでも歌詞ファイル (.lrc / .txt) でもありません: %1").arg(name);
+            sorted.problems << QStringLiteral(
+                                   "音声ファイルでも歌詞ファイル (.lrc / .txt) でもありません: %1")
+                                   .arg(name);
         }
     }
     return sorted;

@@ -15,6 +15,8 @@ packages=(
   libicu-dev
   # a font with Japanese glyphs, or every label shows boxes
   fonts-noto-cjk
+  # Qt's own dialogs and buttons in Japanese
+  qt6-translations-l10n
   # tests and fuzzing
   clang libclang-rt-14-dev xvfb xauth
   # installing and packaging: icon rendering, validators, dpkg-shlibdeps

@@ -51,7 +51,7 @@ void drop(QWidget* target, QMimeData* data) {
 class TestDesktop : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { settings_ = std::make_unique<IsolatedSettings>(); }
     void cleanup() { settings_.reset(); }
 
@@ -64,16 +64,16 @@ private slots:
                                            << "song.txt" << QStringList{};
         QTest::newRow("lyrics then track") << QStringList{"old.lrc", "song.wav"} << "song.wav"
                                            << "old.lrc" << QStringList{};
-        QTest::newRow("a track without a suffix, by its content")
-            << QStringList{"take1"} << "take1" << "" << QStringList{};
+        QTest::newRow("a track without a suffix, by its content") << QStringList{"take1"} << "take1"
+                                                                  << "" << QStringList{};
         QTest::newRow("missing, a folder, neither kind")
             << QStringList{"gone.mp3", "folder", "notes.pdf", "song.txt"} << ""
             << "song.txt"
             << QStringList{"ファイルが見つかりません", "フォルダーは開けません",
                            "音声ファイルでも歌詞ファイル (.lrc / .txt) でもありません"};
         QTest::newRow("one of each kind opens")
-            << QStringList{"song.wav", "song.txt", "take1", "old.lrc"} << "song.wav" << "song.txt"
-            << QStringList{"音声ファイルは一つだけ", "歌詞ファイルは一つだけ"};
+            << QStringList{"song.wav", "song.txt", "take1", "old.lrc"} << "song.wav"
+            << "song.txt" << QStringList{"音声ファイルは一つだけ", "歌詞ファイルは一つだけ"};
     }
 
     void handed_files_are_sorted() {
@@ -87,7 +87,8 @@ private slots:
         for (const QString& name : names)
             paths << folder.path(name);
         const HandedFiles sorted = sort_handed_files(paths);
-        QCOMPARE(sorted.audio.value_or(QString()), audio.isEmpty() ? QString() : folder.path(audio));
+        QCOMPARE(sorted.audio.value_or(QString()),
+                 audio.isEmpty() ? QString() : folder.path(audio));
         QCOMPARE(sorted.lyrics.value_or(QString()),
                  lyrics.isEmpty() ? QString() : folder.path(lyrics));
         QCOMPARE(sorted.problems.size(), problems.size());
@@ -166,8 +167,7 @@ private slots:
             << QRect(1500, 100, 1200, 700) << QList{laptop} << false;
         QTest::newRow("on the second monitor")
             << QRect(1500, 100, 1200, 700) << QList{laptop, right_monitor} << true;
-        QTest::newRow("larger than any screen")
-            << QRect(0, 0, 1600, 900) << QList{laptop} << false;
+        QTest::newRow("larger than any screen") << QRect(0, 0, 1600, 900) << QList{laptop} << false;
         QTest::newRow("title bar above the screen")
             << QRect(100, -300, 800, 400) << QList{laptop} << false;
         QTest::newRow("no stored geometry") << QRect() << QList{laptop} << false;
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(moved.window->size(), QSize(1200, 760));
     }
 
-private:
+  private:
     std::unique_ptr<IsolatedSettings> settings_;
 };
 

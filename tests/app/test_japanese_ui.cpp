@@ -78,7 +78,7 @@ QByteArray to_shift_jis(const QString& text) {
 class TestJapaneseUi : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { settings_ = std::make_unique<IsolatedSettings>(); }
     void cleanup() { settings_.reset(); }
 
@@ -163,19 +163,20 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("歌.txt"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(to_shift_jis(QStringLiteral(u"[ti:朝の光]\n[00:04.11]ひかりが満ちて\n遠くの海\n")));
+        file.write(
+            to_shift_jis(QStringLiteral(u"[ti:朝の光]\n[00:04.11]ひかりが満ちて\n遠くの海\n")));
         file.close();
         WindowUnderTest t;
         t.choose_next(path);
         t.trigger(QStringLiteral("open_lyrics"));
-        QCOMPARE(t.shown_lines(),
-                 (QStringList{QStringLiteral(u"[00:04.11]ひかりが満ちて"), QStringLiteral(u"遠くの海")}));
+        QCOMPARE(t.shown_lines(), (QStringList{QStringLiteral(u"[00:04.11]ひかりが満ちて"),
+                                               QStringLiteral(u"遠くの海")}));
         QCOMPARE(t.find<QLineEdit>(QStringLiteral("header_ti"))->text(), QStringLiteral(u"朝の光"));
         QVERIFY2(t.status().contains(QStringLiteral("Shift_JIS として読み込みました")),
                  qPrintable(t.status()));
     }
 
-private:
+  private:
     std::unique_ptr<IsolatedSettings> settings_;
 };
 
