@@ -3,6 +3,7 @@
 // lyric files in the encodings Japanese programs save.
 
 #include "app/japanese_ui.h"
+#include "tests/support/iconv_encode.h"
 #include "tests/support/window_harness.h"
 
 #include <QDialogButtonBox>
@@ -14,8 +15,6 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTranslator>
-
-#include <iconv.h>
 
 namespace {
 
@@ -57,20 +56,6 @@ qreal tag_width(const QString& line, const QFont& font) {
     const QTextLine text_line = layout.createLine();
     layout.endLayout();
     return text_line.cursorToX(line.indexOf(u']') + 1);
-}
-
-QByteArray to_shift_jis(const QString& text) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 2, '\0');
-    char* src = in.data();
-    size_t src_left = in.size();
-    char* dst = out.data();
-    size_t dst_left = out.size();
-    const bool ok = iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1);
-    iconv_close(cd);
-    out.truncate(out.size() - static_cast<qsizetype>(dst_left));
-    return ok ? out : QByteArray("<iconv failed>");
 }
 
 } // namespace
@@ -163,8 +148,8 @@ class TestJapaneseUi : public QObject {
         const QString path = dir.filePath(QStringLiteral("歌.txt"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(
-            to_shift_jis(QStringLiteral(u"[ti:朝の光]\n[00:04.11]ひかりが満ちて\n遠くの海\n")));
+        file.write(iconv_encode(
+            QStringLiteral(u"[ti:朝の光]\n[00:04.11]ひかりが満ちて\n遠くの海\n"), "CP932"));
         file.close();
         WindowUnderTest t;
         t.choose_next(path);
