@@ -9,12 +9,12 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev
   libvlc-dev libvlc-bin vlc-plugin-base
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavutil-dev
   libsndfile1-dev
   # a font with Japanese glyphs, or every label shows boxes
   fonts-noto-cjk
   # tests and fuzzing
-  clang libclang-rt-14-dev xvfb xauth
+  clang libclang-rt-14-dev clang-format xvfb xauth
   # benchmarks and helper scripts
   ffmpeg hyperfine time imagemagick python3
 )
