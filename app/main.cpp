@@ -1,5 +1,6 @@
 #include "app/commands.h"
 #include "app/japanese_ui.h"
+#include "app/kantrel_version.h"
 #include "app/main_window.h"
 #include "playback/startup_instance.h"
 

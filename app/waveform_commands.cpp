@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/busy_cursor.h"
+#include "app/error_text.h"
 #include "app/waveform_view.h"
 #include "waveform/primers.h"
 #include "waveform/waveform_renderer.h"
@@ -17,12 +18,12 @@ std::expected<void, QString> MainWindow::draw_open_track(const QString& wave_col
         wave_peaks.reset();
         auto peaks = read_track_peaks(*audio_path);
         if (!peaks)
-            return std::unexpected(peaks.error());
+            return std::unexpected(error_text(peaks.error()));
         wave_peaks = std::move(*peaks);
     }
     auto picture = render_peaks(*wave_peaks, 1000, 220, wave_color, bg_color);
     if (!picture)
-        return std::unexpected(picture.error());
+        return std::unexpected(error_text(picture.error()));
     waveform_view->set_picture(*picture);
     return {};
 }

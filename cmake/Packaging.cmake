@@ -12,9 +12,8 @@ set(KANTREL_RELEASE_DATE 2026-12-17)
 set(KANTREL_PACKAGE_MAINTAINER "Kantrel developers <kantrel@velmorin.invalid>"
     CACHE STRING "Maintainer field of the Debian package: a name and an address in angle brackets")
 
-# The program reports its version and names its desktop entry from here.
-target_compile_definitions(kantrel PRIVATE KANTREL_VERSION="${PROJECT_VERSION}"
-                                           KANTREL_APP_ID="${KANTREL_APP_ID}")
+# The program names its desktop entry from here.
+target_compile_definitions(kantrel PRIVATE KANTREL_APP_ID="${KANTREL_APP_ID}")
 
 set(KANTREL_DIST_SOURCE ${PROJECT_SOURCE_DIR}/dist)
 set(KANTREL_DIST_BINARY ${PROJECT_BINARY_DIR}/dist)

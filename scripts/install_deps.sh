@@ -9,7 +9,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev
   libvlc-dev libvlc-bin vlc-plugin-base
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavutil-dev
   libsndfile1-dev
   # lyric files in legacy encodings (Shift_JIS, EUC-JP, ...)
   libicu-dev
@@ -18,11 +18,13 @@ packages=(
   # Qt's own dialogs and buttons in Japanese
   qt6-translations-l10n
   # tests and fuzzing
-  clang libclang-rt-14-dev xvfb xauth
+  clang libclang-rt-14-dev clang-format xvfb xauth
   # installing and packaging: icon rendering, validators, dpkg-shlibdeps
   librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev lintian
   # benchmarks and helper scripts
   ffmpeg hyperfine time imagemagick python3
+  # the heard-time benchmark plays through a private sound server and records it
+  pulseaudio pulseaudio-utils libpulse-dev
 )
 
 missing=()

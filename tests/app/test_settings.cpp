@@ -1,3 +1,4 @@
+#include "app/error_text.h"
 #include "app/footer_bar.h"
 #include "app/settings_dialog.h"
 #include "app/waveform_view.h"
@@ -95,7 +96,7 @@ void answer_colour_chooser(QColor pick, QColor* started_at) {
 // would only repeat what failed_redraw_is_reported_and_settings_stay shows.
 #define SKIP_UNLESS_DECODABLE(path)                                                                \
     if (const auto peaks = read_track_peaks(path); !peaks)                                         \
-        QSKIP(qPrintable("the waveform library cannot read the fixture: " + peaks.error()));
+        QSKIP(qPrintable("the waveform library cannot read the fixture: " + error_text(peaks.error())));
 
 bool has_colour(const QImage& image, QColor colour) {
     for (int y = 0; y < image.height(); ++y)
