@@ -1,5 +1,7 @@
 #include "playback/vlc_engine.h"
 
+#include "playback/audio_demux.h"
+
 #include <QByteArray>
 
 #include <vlc/vlc.h>
@@ -17,6 +19,20 @@ std::string reason_or(const char* fallback) {
     const char* message = libvlc_errmsg();
     return message != nullptr ? message : fallback;
 }
+
+// Added after the caller's options, so they win. A track is one local file of
+// plain audio: a text named .mp3 that is a playlist or a streaming manifest
+// must not make the engine fetch URLs or open other files. Each track names
+// its one demuxer (set_media_path); a media without one opens nothing.
+const char* const CONFINED_OPTIONS[] = {
+    "--demux=none",
+    // Subtitle files beside the track would be looked for and opened.
+    "--no-sub-autodetect-file",
+    // A Matroska file asks for its linked segments from the folder.
+    "--no-mkv-preload-local-dir",
+    "--no-lua",
+    "--no-metadata-network-access",
+};
 
 } // namespace
 
@@ -36,6 +52,8 @@ VlcEngine::VlcEngine(const QStringList& args) {
         storage.push_back(arg.toUtf8());
         argv.push_back(storage.back().constData());
     }
+    for (const char* option : CONFINED_OPTIONS)
+        argv.push_back(option);
     instance.reset(libvlc_new(static_cast<int>(argv.size()), argv.data()));
     if (!instance)
         throw std::runtime_error("libVLC could not be started: " +
@@ -49,11 +67,18 @@ VlcEngine::VlcEngine(const QStringList& args) {
 VlcEngine::~VlcEngine() = default;
 
 void VlcEngine::set_media_path(const QString& path) {
+    const char* demux = audio_demux_for_file(path);
+    if (demux == nullptr) {
+        // Not plain audio: the player is left with nothing to open.
+        libvlc_media_player_set_media(player.get(), nullptr);
+        return;
+    }
     // libVLC takes local paths as UTF-8 on every platform, whatever the locale.
     std::unique_ptr<libvlc_media_t, MediaRelease> media(
         libvlc_media_new_path(instance.get(), path.toUtf8().constData()));
     if (!media)
         return;
+    libvlc_media_add_option(media.get(), (QByteArray(":demux=") + demux).constData());
     // The player takes its own reference; ours goes when `media` does.
     libvlc_media_player_set_media(player.get(), media.get());
 }
