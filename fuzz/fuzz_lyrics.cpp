@@ -5,6 +5,7 @@
 
 #include "lyrics/lrc_text.h"
 #include "lyrics/lyrics_file_reader.h"
+#include "lyrics/text_decoding.h"
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
 
@@ -126,6 +127,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // surrogates that no decoder would produce.
     const QString utf16(reinterpret_cast<const QChar*>(data), static_cast<qsizetype>(size / 2));
     text_properties(utf16);
+
+    // Whatever the bytes are read as, the text can be saved and read back:
+    // no lone surrogate, and nothing that makes UTF-8 look like another
+    // encoding. Reading them as UTF-8 is exactly the old reader.
+    const DecodedText decoded = decode_lyric_bytes(bytes);
+    if (decoded.encoding.isEmpty()) {
+        check(decoded.text == text, "UTF-8 reading changed");
+    } else {
+        const DecodedText again = decode_lyric_bytes(decoded.text.toUtf8());
+        check(again.encoding.isEmpty() && again.dropped_bytes == 0 && again.text == decoded.text,
+              "decoded text did not survive saving");
+    }
+    text_properties(decoded.text);
 
     round_trip(data, size);
     lrc_path_for(text);

@@ -34,48 +34,57 @@ qint64 id3_length(QByteArrayView h) {
     return 10 + body + (footer ? 10 : 0);
 }
 
-const char* demux_for(QByteArrayView h) {
+AudioDemux demux_for(QByteArrayView h) {
     const auto at = [h](qsizetype offset, const char* magic) {
         return h.size() >= offset + qsizetype(qstrlen(magic)) && h.sliced(offset).startsWith(magic);
     };
     if (at(0, "RIFF") && at(8, "WAVE"))
-        return "wav";
+        return {"wav"};
     if (at(0, "OggS"))
-        return "ogg";
+        return {"ogg"};
     if (at(0, "fLaC"))
-        return "flacsys";
+        return {"flacsys"};
     if (at(4, "ftyp"))
-        return "mp4";
+        return {"mp4"};
     if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))
-        return "aiff";
+        return {"aiff"};
     if (at(0, ".snd"))
-        return "au";
+        return {"au"};
     if (at(0, "caff"))
-        return "caf";
+        return {"caf"};
     if (at(0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"))
-        return "asf";
+        return {"asf"};
     if (at(0, "\x1A\x45\xDF\xA3"))
-        return "mkv";
-    // An MPEG audio frame or an ADTS (AAC) frame: eleven set sync bits.
+        return {"mkv"};
+    // Eleven set sync bits: an MPEG audio frame, or an ADTS (AAC) frame,
+    // which has layer 0.
     if (h.size() >= 2 && static_cast<unsigned char>(h[0]) == 0xFF &&
-        (static_cast<unsigned char>(h[1]) & 0xE0) == 0xE0)
-        return "es";
-    return nullptr;
+        (static_cast<unsigned char>(h[1]) & 0xE0) == 0xE0) {
+        // libVLC's own MPEG audio reader places seeks by the bitrate of the
+        // first frames; in a file without a seek index (no Xing/Info header)
+        // a seek made after the player sat paused for a second lands seconds
+        // away, and the length it reports drifts. The FFmpeg reader lands
+        // where asked and reports one length.
+        if ((static_cast<unsigned char>(h[1]) & 0x06) != 0)
+            return {"avformat", "mp3"};
+        return {"es"};
+    }
+    return {};
 }
 
 } // namespace
 
-const char* audio_demux_for_file(const QString& path) {
+AudioDemux audio_demux_for_file(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
+        return {};
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return nullptr;
+        return {};
     const Descriptor guard{fd};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
+        return {};
 
     QByteArray head = read_at(fd, 0, 4096);
     // A tag says nothing of the format; what follows it does. Encoders pad

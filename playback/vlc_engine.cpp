@@ -3,6 +3,7 @@
 #include "playback/audio_demux.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 
 #include <vlc/vlc.h>
 
@@ -66,21 +67,28 @@ VlcEngine::VlcEngine(const QStringList& args) {
 
 VlcEngine::~VlcEngine() = default;
 
-void VlcEngine::set_media_path(const QString& path) {
-    const char* demux = audio_demux_for_file(path);
-    if (demux == nullptr) {
-        // Not plain audio: the player is left with nothing to open.
-        libvlc_media_player_set_media(player.get(), nullptr);
-        return;
-    }
+bool VlcEngine::set_media_path(const QString& path) {
+    // libVLC makes a media item of any path and only fails later, after the
+    // player has dropped the track it had; refuse what cannot be read now.
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable())
+        return false;
+    // Not plain audio: nothing is handed to the engine.
+    const AudioDemux demux = audio_demux_for_file(path);
+    if (demux.demux == nullptr)
+        return false;
     // libVLC takes local paths as UTF-8 on every platform, whatever the locale.
     std::unique_ptr<libvlc_media_t, MediaRelease> media(
         libvlc_media_new_path(instance.get(), path.toUtf8().constData()));
     if (!media)
-        return;
-    libvlc_media_add_option(media.get(), (QByteArray(":demux=") + demux).constData());
+        return false;
+    libvlc_media_add_option(media.get(), (QByteArray(":demux=") + demux.demux).constData());
+    if (demux.avformat_format != nullptr)
+        libvlc_media_add_option(
+            media.get(), (QByteArray(":avformat-format=") + demux.avformat_format).constData());
     // The player takes its own reference; ours goes when `media` does.
     libvlc_media_player_set_media(player.get(), media.get());
+    return true;
 }
 
 void VlcEngine::play() {

@@ -156,6 +156,15 @@ class TestEngineConfinement : public QObject {
                    "<bootstrapInfo profile=\"named\" id=\"b\" "
                    "url=\"http://127.0.0.1:PORT/b.abst\"/>"
                    "<media url=\"seg\" bootstrapInfoId=\"b\" bitrate=\"64\"/></manifest>\n";
+        QTest::newRow("DASH manifest after a frame header")
+            << QByteArray("\xFF\xFB\x90\xC0") +
+                   "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                   "type=\"static\" mediaPresentationDuration=\"PT2S\" minBufferTime=\"PT1S\" "
+                   "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><Period>"
+                   "<AdaptationSet mimeType=\"audio/mp4\" codecs=\"mp4a.40.2\">"
+                   "<Representation id=\"a\" bandwidth=\"64000\">"
+                   "<BaseURL>http://127.0.0.1:PORT/a.m4a</BaseURL></Representation>"
+                   "</AdaptationSet></Period></MPD>\n";
         QTest::newRow("list of files to join") << QByteArray(
             "ffconcat version 1.0\nfile other.wav\nfile http://127.0.0.1:PORT/a.wav\n");
     }
