@@ -109,6 +109,10 @@ void LyricPane::set_text_font(const QFont& font) {
         button->setFont(font);
 }
 
+void LyricPane::focus_list() {
+    list_widget->setFocus();
+}
+
 void LyricPane::show_selected_text() {
     const auto selected = list_widget->selectedItems();
     if (selected.isEmpty())

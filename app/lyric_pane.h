@@ -55,6 +55,10 @@ public:
     // The lyric font: the list, the edit row and the buttons under it.
     void set_text_font(const QFont& font);
 
+    // Gives the keyboard to the line list; before the window shows, the list
+    // is where the keyboard goes once it does.
+    void focus_list();
+
 signals:
     void row_double_clicked(int row);
 

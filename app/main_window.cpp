@@ -56,8 +56,9 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     hsplitter->addWidget(left_widget);
     hsplitter->addWidget(lyric_pane);
     hsplitter->setSizes({360, 840});
-    left_widget->setMinimumWidth(1);
-    lyric_pane->setMinimumWidth(1);
+    // Each pane keeps the width its content needs, so dragging the splitter
+    // or narrowing the window never cuts a label; a pane dragged past that
+    // collapses whole.
 
     footer = new FooterBar({
         {action("open_audio"), action("open_lyrics"), action("import_clipboard")},
@@ -80,6 +81,10 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     timer->start(50);
 
     apply_font_size(stored_int(settings, settings_keys::LYRICS_FONT_SIZE));
+
+    // The first key a user presses is Space, to play: it must not type into
+    // the first header field, which would get the focus otherwise.
+    lyric_pane->focus_list();
 }
 
 MainWindow::~MainWindow() {
