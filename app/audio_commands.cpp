@@ -11,7 +11,7 @@
 void MainWindow::open_audio() {
     const QString path = choose_open_file(
         this, QStringLiteral("音声を選択"), stored_folder(settings, settings_keys::LAST_AUDIO_DIR),
-        QStringLiteral("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*.*)"));
+        QStringLiteral("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*)"));
     if (path.isEmpty())
         return;
     settings.setValue(settings_keys::LAST_AUDIO_DIR.name, QFileInfo(path).absolutePath());

@@ -49,6 +49,10 @@ void MainWindow::on_apply_edit() {
     const int i = lyric_pane->selected_row();
     if (i < 0)
         return;
+    if (!lyric_pane->edit_holds_whole_line()) {
+        show_status(QStringLiteral("この行は長すぎるため編集欄から変更できません"));
+        return;
+    }
     const QString text = lyric_pane->edit_text();
     lines[i] = text;
     lyric_pane->set_row_text(i, text);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <memory>
 
 LyricPane::LyricPane(const Actions& actions, QWidget* parent) : QWidget(parent) {
@@ -33,6 +34,9 @@ LyricPane::LyricPane(const Actions& actions, QWidget* parent) : QWidget(parent) 
 
     edit_line = new QLineEdit;
     edit_line->setObjectName(QStringLiteral("line_edit"));
+    // The field's own limit (32,767) would cut a longer line without a word,
+    // and applying the edit would write the cut line back.
+    edit_line->setMaxLength(std::numeric_limits<int>::max());
     edit_label = new QLabel(QStringLiteral("選択行編集"));
     QPushButton* apply = make_action_button(actions.apply_edit);
     QPushButton* insert = make_action_button(actions.insert_line);
@@ -93,7 +97,19 @@ QString LyricPane::edit_text() const {
 }
 
 void LyricPane::set_edit_text(const QString& text) {
-    edit_line->setText(text);
+    const bool editable = text.size() <= LONGEST_EDITABLE_LINE;
+    edit_line->setEnabled(editable);
+    edit_line->setPlaceholderText(
+        editable ? QString()
+                 : QStringLiteral("この行は長すぎるため編集できません (%1 文字)").arg(text.size()));
+    if (editable)
+        edit_line->setText(text);
+    else
+        edit_line->clear();
+}
+
+bool LyricPane::edit_holds_whole_line() const {
+    return edit_line->isEnabled();
 }
 
 void LyricPane::mark_playing_row(std::optional<int> row) {
@@ -112,10 +128,11 @@ void LyricPane::set_text_font(const QFont& font) {
         button->setFont(font);
 }
 
+void LyricPane::focus_list() {
+    list_widget->setFocus();
+}
+
 void LyricPane::show_selected_text() {
     const auto selected = list_widget->selectedItems();
-    if (selected.isEmpty())
-        edit_line->clear();
-    else
-        edit_line->setText(selected.first()->text());
+    set_edit_text(selected.isEmpty() ? QString() : selected.first()->text());
 }

@@ -15,7 +15,7 @@ void MainWindow::open_lyrics() {
                                   ? QFileInfo(*audio_path).absolutePath()
                                   : stored_folder(settings, settings_keys::LAST_LYRICS_DIR);
     const QString path = choose_open_file(this, QStringLiteral("歌詞ファイルを選択"), start_dir,
-                                          QStringLiteral("Lyrics (*.lrc *.txt);;All files (*.*)"));
+                                          QStringLiteral("Lyrics (*.lrc *.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     settings.setValue(settings_keys::LAST_LYRICS_DIR.name, QFileInfo(path).absolutePath());

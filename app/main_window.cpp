@@ -51,8 +51,9 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     panes->addWidget(left_widget);
     panes->addWidget(lyric_pane);
     panes->setSizes({360, 840});
-    left_widget->setMinimumWidth(1);
-    lyric_pane->setMinimumWidth(1);
+    // Each pane keeps the width its content needs, so dragging the splitter
+    // or narrowing the window never cuts a label; a pane dragged past that
+    // collapses whole.
 
     footer = new FooterBar({
         {action("open_audio"), action("open_lyrics"), action("import_clipboard")},
@@ -77,6 +78,10 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     apply_font_size(stored_int(settings, settings_keys::LYRICS_FONT_SIZE));
     update_title();
     restore_window_layout();
+
+    // The first key a user presses is Space, to play: it must not type into
+    // the first header field, which would get the focus otherwise.
+    lyric_pane->focus_list();
 }
 
 MainWindow::~MainWindow() {

@@ -1,7 +1,8 @@
 #include "playback/vlc_engine.h"
 
+#include "playback/audio_demux.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 
 #include <vlc/vlc.h>
@@ -20,21 +21,19 @@ std::string reason_or(const char* fallback) {
     return message != nullptr ? message : fallback;
 }
 
-// MPEG audio (mp3 and its kin): a file that starts with an ID3 tag or with an
-// MPEG audio frame header. ADTS (AAC) shares the sync word but has layer 0.
-bool is_mpeg_audio(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
-    if (head.startsWith("ID3"))
-        return true;
-    if (head.size() < 2)
-        return false;
-    const auto first = static_cast<unsigned char>(head[0]);
-    const auto second = static_cast<unsigned char>(head[1]);
-    return first == 0xFF && (second & 0xE0) == 0xE0 && (second & 0x06) != 0;
-}
+// Added after the caller's options, so they win. A track is one local file of
+// plain audio: a text named .mp3 that is a playlist or a streaming manifest
+// must not make the engine fetch URLs or open other files. Each track names
+// its one demuxer (set_media_path); a media without one opens nothing.
+const char* const CONFINED_OPTIONS[] = {
+    "--demux=none",
+    // Subtitle files beside the track would be looked for and opened.
+    "--no-sub-autodetect-file",
+    // A Matroska file asks for its linked segments from the folder.
+    "--no-mkv-preload-local-dir",
+    "--no-lua",
+    "--no-metadata-network-access",
+};
 
 } // namespace
 
@@ -54,6 +53,8 @@ VlcEngine::VlcEngine(const QStringList& args) {
         storage.push_back(arg.toUtf8());
         argv.push_back(storage.back().constData());
     }
+    for (const char* option : CONFINED_OPTIONS)
+        argv.push_back(option);
     instance.reset(libvlc_new(static_cast<int>(argv.size()), argv.data()));
     if (!instance)
         throw std::runtime_error("libVLC could not be started: " +
@@ -72,18 +73,19 @@ bool VlcEngine::set_media_path(const QString& path) {
     const QFileInfo file(path);
     if (!file.isFile() || !file.isReadable())
         return false;
+    // Not plain audio: nothing is handed to the engine.
+    const AudioDemux demux = audio_demux_for_file(path);
+    if (demux.demux == nullptr)
+        return false;
     // libVLC takes local paths as UTF-8 on every platform, whatever the locale.
     std::unique_ptr<libvlc_media_t, MediaRelease> media(
         libvlc_media_new_path(instance.get(), path.toUtf8().constData()));
     if (!media)
         return false;
-    // libVLC's own MPEG audio reader places seeks by the bitrate of the first
-    // frames; in a file without a seek index (no Xing/Info header) a seek made
-    // after the player sat paused for a second lands seconds away, and the
-    // length it reports drifts. The FFmpeg reader lands where asked and
-    // reports one length.
-    if (is_mpeg_audio(path))
-        libvlc_media_add_option(media.get(), ":demux=avformat");
+    libvlc_media_add_option(media.get(), (QByteArray(":demux=") + demux.demux).constData());
+    if (demux.avformat_format != nullptr)
+        libvlc_media_add_option(
+            media.get(), (QByteArray(":avformat-format=") + demux.avformat_format).constData());
     // The player takes its own reference; ours goes when `media` does.
     libvlc_media_player_set_media(player.get(), media.get());
     return true;

@@ -42,6 +42,14 @@ std::shared_ptr<DialogSeen> choose_next(MainWindow& window, const QString& path,
     return seen;
 }
 
+// Whether the last filter of a file dialog's filter string offers a file of
+// this name, as the dialog matches its patterns.
+bool last_filter_offers(const QString& filter, const QString& name) {
+    const QString last = filter.section(";;", -1);
+    const QString patterns = last.section('(', 1).section(')', 0, 0);
+    return QDir::match(patterns.split(' ', Qt::SkipEmptyParts), name);
+}
+
 QString audio_name(const WindowUnderTest& t) {
     return t.find<QLabel>("audio_name")->text();
 }
@@ -86,7 +94,9 @@ private slots:
         t.trigger("open_audio");
         QCOMPARE(seen->caption, QString("音声を選択"));
         QCOMPARE(seen->directory, QDir::homePath());
-        QCOMPARE(seen->filter, QString("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*.*)"));
+        QCOMPARE(seen->filter, QString("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*)"));
+        // "All files" must offer a file whose name has no dot.
+        QVERIFY(last_filter_offers(seen->filter, "track"));
         QVERIFY(IsolatedSettings::store().allKeys().isEmpty());
         QVERIFY(t.engine->calls.filter("set_media").isEmpty());
         QCOMPARE(audio_name(t), QString("音声ファイル: (未読み込み)"));
@@ -165,7 +175,8 @@ private slots:
         t.trigger("open_lyrics");
         QCOMPARE(seen->caption, QString("歌詞ファイルを選択"));
         QCOMPARE(seen->directory, QDir::homePath());
-        QCOMPARE(seen->filter, QString("Lyrics (*.lrc *.txt);;All files (*.*)"));
+        QCOMPARE(seen->filter, QString("Lyrics (*.lrc *.txt);;All files (*)"));
+        QVERIFY(last_filter_offers(seen->filter, "lyrics"));
         QCOMPARE(IsolatedSettings::store().value("last_lyrics_dir").toString(), files_->path());
 
         QCOMPARE(header(t, "ti")->text(), QString("Later"));

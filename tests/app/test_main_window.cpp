@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton* button_with_text(QWidget* root, const QString& text) {
@@ -81,7 +83,7 @@ private slots:
         QCOMPARE(audio_name->alignment(), Qt::AlignCenter);
         auto* wave = t.find<WaveformView>("waveform_view");
         QVERIFY(!wave->has_picture());
-        QCOMPARE(wave->minimumHeight(), 220);
+        QCOMPARE(wave->minimumHeight(), 56);
         QCOMPARE(wave->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(wave->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
         QVERIFY(label_with_text(&w, "再生位置:"));
@@ -128,8 +130,7 @@ private slots:
         QCOMPARE(panes->count(), 2);
         QVERIFY(panes->widget(0)->isAncestorOf(t.find<QGroupBox>("header_fields")));
         QVERIFY(panes->widget(1)->isAncestorOf(t.list()));
-        QCOMPARE(panes->widget(0)->minimumWidth(), 1);
-        QCOMPARE(panes->widget(1)->minimumWidth(), 1);
+        QVERIFY(panes->childrenCollapsible());
 
         QVERIFY(w.statusBar());
         QCOMPARE(w.statusBar()->parent(), &w);
@@ -147,15 +148,18 @@ private slots:
         QCOMPARE(buttons.size(), footer_texts.size());
         for (int i = 0; i < buttons.size(); ++i) {
             QCOMPARE(buttons[i]->text(), footer_texts[i]);
-            QCOMPARE(buttons[i]->minimumWidth(), 120);
+            QCOMPARE(buttons[i]->minimumWidth(), std::max(120, buttons[i]->sizeHint().width()));
             QCOMPARE(buttons[i]->maximumWidth(), 300);
         }
         const QMargins margins = footer->layout()->contentsMargins();
         QCOMPARE(margins, QMargins(8, 6, 8, 6));
         QCOMPARE(footer->layout()->spacing(), 4);
 
-        // Never narrower than 120 nor wider than 300, whatever the window's width.
+        // Never narrower than 120 nor than its text, nor wider than 300,
+        // whatever the window's width.
         show_and_activate(w);
+        for (auto* button : buttons)
+            QCOMPARE(button->minimumWidth(), std::max(120, button->sizeHint().width()));
         for (int width : {400, 2400}) {
             w.resize(width, 760);
             QApplication::processEvents();
