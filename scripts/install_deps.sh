@@ -13,10 +13,10 @@ packages=(
   libsndfile1-dev
   # a font with Japanese glyphs, or every label shows boxes
   fonts-noto-cjk
-  # tests and fuzzing
-  clang libclang-rt-14-dev xvfb xauth
+  # tests and fuzzing (the ffmpeg program encodes the tracks the decoder tests read)
+  clang libclang-rt-14-dev xvfb xauth ffmpeg
   # benchmarks and helper scripts
-  ffmpeg hyperfine time imagemagick python3
+  hyperfine time imagemagick python3
 )
 
 missing=()
