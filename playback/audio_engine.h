@@ -17,8 +17,9 @@ class AudioEngine {
 public:
     virtual ~AudioEngine() = default;
 
-    // libvlc_media_new_path on the engine's instance + libvlc_media_player_set_media.
-    virtual void set_media_path(const QString& path) = 0;
+    // libvlc_media_new_path on the engine's instance + libvlc_media_player_set_media;
+    // false when the engine refused to make a media item of the path.
+    virtual bool set_media_path(const QString& path) = 0;
     virtual void play() = 0;                 // libvlc_media_player_play
     virtual void pause() = 0;                // libvlc_media_player_pause (toggles)
     virtual void set_pause(bool paused) = 0; // libvlc_media_player_set_pause

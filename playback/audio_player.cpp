@@ -3,6 +3,7 @@
 #include "playback/audio_engine.h"
 #include "playback/vlc_engine.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -21,6 +22,9 @@ constexpr double LEAD_CAP_MS = 400.0;
 // holds (the engine stalled and resumed, or its clock drifted): start over
 // from that answer rather than keep the old origin.
 constexpr double REANCHOR_MS = 600.0;
+// A file the engine has opened but given no length this long is not audio it
+// can play (libVLC opens random bytes as a track of length 0).
+constexpr auto NO_LENGTH_GRACE = std::chrono::milliseconds(1000);
 
 double wall_ms(std::chrono::steady_clock::time_point t) {
     return Millis(t.time_since_epoch()).count();
@@ -29,12 +33,20 @@ double wall_ms(std::chrono::steady_clock::time_point t) {
 } // namespace
 
 // The engine's answer while playing is at or behind the position being played
-// (it is refreshed only now and then), so each answer t seen at wall time w
-// bounds the wall time at which position 0 was played: origin <= w - t / rate.
-// The smallest bound seen in a run of playing is the best origin, and the
-// position now is (now - origin) * rate.
+// (it is refreshed only now and then), so each fresh answer t seen at wall
+// time w bounds the wall time at which position 0 was played:
+// origin <= w - t / rate. The smallest bound seen in a run of playing is the
+// best origin, and the position now is (now - origin) * rate.
+//
+// The answer standing when playing starts, resumes or is moved is no such
+// bound: it was set before the sound started (by the load, the pause or the
+// seek) and stays until the engine's first refresh, while the sound starts
+// anywhere from a few to a few hundred milliseconds later. Taken as a bound it
+// would put the clock ahead of the sound by that delay for the whole run, so
+// the origin comes from the first answer that differs from it.
 struct AudioPlayer::Clock {
-    bool running = false;
+    bool running = false;            // an origin is known
+    std::optional<qint64> standing;  // the answer before the engine moved on
     double rate = 1.0;
     double origin_ms = 0.0;   // wall time, in ms, at which position 0 would have played
     qint64 last_answer = 0;   // the engine's latest answer in this run
@@ -48,33 +60,38 @@ AudioPlayer::AudioPlayer(std::unique_ptr<AudioEngine> engine)
 
 AudioPlayer::~AudioPlayer() = default;
 
-void AudioPlayer::load(const QString& path) {
-    reset_clock();
+std::optional<PlaybackError> AudioPlayer::load(const QString& path) {
+    if (!player->set_media_path(path)) {
+        const QFileInfo file(path);
+        return PlaybackError{file.isFile() && file.isReadable()
+                                 ? PlaybackError::Code::NotPlayable
+                                 : PlaybackError::Code::FileUnreadable,
+                             path};
+    }
     audio_path = path;
-    player->set_media_path(path);
     player->play();
     // Starting and pausing at once makes the engine open the file, so the
     // duration is known and a seek works before the user first presses play.
     player->set_pause(true);
+    watch = Watch::Opening;
+    settled_without_length.reset();
+    restart_clock();
+    return std::nullopt;
 }
 
 void AudioPlayer::play_pause() {
-    reset_clock();
     if (player->state() == EngineState::Ended) {
-        // An ended media player ignores play; it has to be given its media again.
-        const qint64 position = std::max<qint64>(get_time_ms(), 0);
+        // An ended media player ignores play; it has to be given its media
+        // again, and then plays from the start.
         player->stop();
-        if (audio_path && !audio_path->isEmpty()) {
-            player->set_media_path(*audio_path);
+        if (audio_path && !audio_path->isEmpty() && player->set_media_path(*audio_path))
             player->play();
-            set_time_ms(position);
-        }
-        return;
-    }
-    if (player->is_playing())
+    } else if (player->is_playing()) {
         player->pause();
-    else
+    } else {
         player->play();
+    }
+    restart_clock();
 }
 
 bool AudioPlayer::is_playing() const {
@@ -82,10 +99,23 @@ bool AudioPlayer::is_playing() const {
 }
 
 qint64 AudioPlayer::get_time_ms() {
-    const qint64 answer = player->time_ms();
     Clock& c = *clock;
+    if (player->state() == EngineState::Ended) {
+        // libVLC ends about its caching time before its last position update
+        // would have reached the end; the track has been played to its end.
+        c.running = false;
+        c.standing.reset();
+        const qint64 length = player->length_ms();
+        if (length > 0)
+            return length;
+    }
+    const qint64 answer = player->time_ms();
     if (answer < 0 || !player->is_playing() || playback_late <= 0) {
         c.running = false;
+        // Whatever the engine says while not playing is where playing will
+        // start from: a standing answer.
+        if (answer >= 0)
+            c.standing = answer;
         return answer;
     }
 
@@ -94,7 +124,11 @@ qint64 AudioPlayer::get_time_ms() {
     const double bound = now - static_cast<double>(answer) / rate;
 
     if (!c.running || c.rate != rate) {
-        c = Clock{true, rate, bound, answer, answer};
+        if (!c.standing)
+            c.standing = answer;
+        if (answer == *c.standing)
+            return answer;
+        c = Clock{true, std::nullopt, rate, bound, answer, answer};
         return answer;
     }
 
@@ -103,7 +137,7 @@ qint64 AudioPlayer::get_time_ms() {
         if (static_cast<double>(c.last_returned - answer) > REANCHOR_MS * rate) {
             // The engine is somewhere else entirely; holding the old value
             // until it caught up would freeze the clock for seconds.
-            c = Clock{true, rate, bound, answer, answer};
+            c = Clock{true, std::nullopt, rate, bound, answer, answer};
             return answer;
         }
         if (estimate - static_cast<double>(answer) > REANCHOR_MS * rate)
@@ -127,14 +161,14 @@ qint64 AudioPlayer::get_duration_ms() const {
 }
 
 void AudioPlayer::set_time_ms(qint64 ms) {
-    reset_clock();
     player->set_time_ms(ms);
+    restart_clock();
 }
 
 void AudioPlayer::set_rate(double rate) {
-    reset_clock();
     if (player->set_rate(static_cast<float>(rate)) == 0) {
         playback_late = rate;
+        restart_clock();
         return;
     }
     std::fputs("再生速度の変更に失敗しました\n", stdout);
@@ -145,6 +179,37 @@ double AudioPlayer::get_rate() const {
     return playback_late;
 }
 
-void AudioPlayer::reset_clock() {
-    clock->running = false;
+std::optional<PlaybackError> AudioPlayer::take_error() {
+    if (watch == Watch::Nothing || !audio_path)
+        return std::nullopt;
+    const EngineState state = player->state();
+    const PlaybackError::Code code =
+        watch == Watch::Opening ? PlaybackError::Code::NotPlayable
+                                : PlaybackError::Code::PlaybackFailed;
+    if (state == EngineState::Error || (watch == Watch::Opening && state == EngineState::Ended)) {
+        watch = Watch::Nothing;
+        return PlaybackError{code, *audio_path};
+    }
+    if (watch == Watch::Opening &&
+        (state == EngineState::Paused || state == EngineState::Playing)) {
+        if (player->length_ms() > 0) {
+            watch = Watch::Open;
+            return std::nullopt;
+        }
+        const auto now = player->now();
+        if (!settled_without_length)
+            settled_without_length = now;
+        else if (now - *settled_without_length >= NO_LENGTH_GRACE) {
+            watch = Watch::Nothing;
+            return PlaybackError{code, *audio_path};
+        }
+    }
+    return std::nullopt;
+}
+
+void AudioPlayer::restart_clock() {
+    Clock& c = *clock;
+    c.running = false;
+    const qint64 answer = player->time_ms();
+    c.standing = answer >= 0 ? std::optional<qint64>(answer) : std::nullopt;
 }

@@ -1,6 +1,8 @@
 #include "playback/vlc_engine.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 
 #include <vlc/vlc.h>
 
@@ -16,6 +18,22 @@ struct MediaRelease {
 std::string reason_or(const char* fallback) {
     const char* message = libvlc_errmsg();
     return message != nullptr ? message : fallback;
+}
+
+// MPEG audio (mp3 and its kin): a file that starts with an ID3 tag or with an
+// MPEG audio frame header. ADTS (AAC) shares the sync word but has layer 0.
+bool is_mpeg_audio(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    if (head.startsWith("ID3"))
+        return true;
+    if (head.size() < 2)
+        return false;
+    const auto first = static_cast<unsigned char>(head[0]);
+    const auto second = static_cast<unsigned char>(head[1]);
+    return first == 0xFF && (second & 0xE0) == 0xE0 && (second & 0x06) != 0;
 }
 
 } // namespace
@@ -48,14 +66,27 @@ VlcEngine::VlcEngine(const QStringList& args) {
 
 VlcEngine::~VlcEngine() = default;
 
-void VlcEngine::set_media_path(const QString& path) {
+bool VlcEngine::set_media_path(const QString& path) {
+    // libVLC makes a media item of any path and only fails later, after the
+    // player has dropped the track it had; refuse what cannot be read now.
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable())
+        return false;
     // libVLC takes local paths as UTF-8 on every platform, whatever the locale.
     std::unique_ptr<libvlc_media_t, MediaRelease> media(
         libvlc_media_new_path(instance.get(), path.toUtf8().constData()));
     if (!media)
-        return;
+        return false;
+    // libVLC's own MPEG audio reader places seeks by the bitrate of the first
+    // frames; in a file without a seek index (no Xing/Info header) a seek made
+    // after the player sat paused for a second lands seconds away, and the
+    // length it reports drifts. The FFmpeg reader lands where asked and
+    // reports one length.
+    if (is_mpeg_audio(path))
+        libvlc_media_add_option(media.get(), ":demux=avformat");
     // The player takes its own reference; ours goes when `media` does.
     libvlc_media_player_set_media(player.get(), media.get());
+    return true;
 }
 
 void VlcEngine::play() {

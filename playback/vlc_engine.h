@@ -17,7 +17,7 @@ class VlcEngine : public AudioEngine {
     explicit VlcEngine(const QStringList& args);
     ~VlcEngine() override;
 
-    void set_media_path(const QString& path) override;
+    bool set_media_path(const QString& path) override;
     void play() override;
     void pause() override;
     void set_pause(bool paused) override;

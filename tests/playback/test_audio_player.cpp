@@ -60,15 +60,13 @@ class TestAudioPlayer : public QObject {
     FakeEngine* fake = nullptr;
     std::unique_ptr<AudioPlayer> player;
 
-    // Starts playing at 0; the clock sees the engine's fresh answer at once
-    // unless `observe_start` is false.
-    CoarseTrack start_playing(bool observe_start = true) {
+    // Starts playing at 0, the engine answering 0 until its first update.
+    CoarseTrack start_playing() {
         player->load("/music/track.mp3");
         fake->time = 0;
         fake->length = 60000;
         player->play_pause();
-        if (observe_start)
-            player->get_time_ms();
+        player->get_time_ms();
         fake->calls.clear();
         return CoarseTrack{fake};
     }
@@ -133,21 +131,19 @@ class TestAudioPlayer : public QObject {
         QVERIFY(!player->is_playing());
     }
 
-    void play_pause_after_end_restarts_data() {
+    void play_pause_after_end_restarts_from_the_start_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<qint64>("end_answer");
         QTest::addColumn<QStringList>("expected");
         const QString path = "/music/曲 1.wav";
-        QTest::addRow("at the reported end")
-            << path << qint64(18551)
-            << QStringList({"stop", "set_media:" + path, "play", "set_time:18551"});
-        QTest::addRow("negative position starts at 0")
-            << path << qint64(-1)
-            << QStringList({"stop", "set_media:" + path, "play", "set_time:0"});
+        QTest::addRow("ended short of the length")
+            << path << qint64(18551) << QStringList({"stop", "set_media:" + path, "play"});
+        QTest::addRow("negative position") << path << qint64(-1)
+                                           << QStringList({"stop", "set_media:" + path, "play"});
         QTest::addRow("empty path gives no new media")
             << QString() << qint64(5000) << QStringList({"stop"});
     }
-    void play_pause_after_end_restarts() {
+    void play_pause_after_end_restarts_from_the_start() {
         QFETCH(QString, path);
         QFETCH(qint64, end_answer);
         QFETCH(QStringList, expected);
@@ -166,6 +162,18 @@ class TestAudioPlayer : public QObject {
         QCOMPARE(fake->calls, QStringList({"stop"}));
     }
 
+    void the_end_of_the_track_reads_as_its_length() {
+        CoarseTrack track = start_playing();
+        fake->length = 10670;
+        fake->time = 9454; // libVLC's last update, its caching time short of the end
+        for (int i = 0; i < 30; ++i)
+            track.step(10);
+        fake->playing = false;
+        fake->scripted_state = EngineState::Ended;
+        QCOMPARE(player->get_time_ms(), 10670);
+        QCOMPARE(player->get_time_ms(), 10670);
+    }
+
     void accepted_rate_is_kept_exactly() {
         const QString out = captured_stdout([&] { player->set_rate(1.3); });
         QCOMPARE(out, QString());
@@ -181,40 +189,159 @@ class TestAudioPlayer : public QObject {
         QCOMPARE(player->get_rate(), 2.0);
     }
 
-    // The clock.
+    // Failures.
 
-    void clock_fills_in_between_engine_updates_data() {
-        QTest::addColumn<double>("rate");
-        QTest::addRow("normal speed") << 1.0;
-        QTest::addRow("half speed") << 0.5;
-        QTest::addRow("double speed") << 2.0;
-        QTest::addRow("five times") << 5.0;
+    void refused_file_keeps_the_track_before_data() {
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("code");
+        QTest::addRow("missing file") << false << int(PlaybackError::Code::FileUnreadable);
+        QTest::addRow("readable file") << true << int(PlaybackError::Code::NotPlayable);
     }
-    void clock_fills_in_between_engine_updates() {
-        QFETCH(double, rate);
-        player->set_rate(rate);
-        CoarseTrack track = start_playing();
-        track.rate = rate;
-        QCOMPARE(player->get_time_ms(), 0);
-        for (int i = 0; i < 300; ++i) {
-            track.step(7);
-            const qint64 got = player->get_time_ms();
-            QVERIFY2(std::abs(got - track.position) <= 1,
-                     qPrintable(QString("at %1 ms of wall time: %2 instead of %3")
-                                    .arg((i + 1) * 7)
-                                    .arg(got)
-                                    .arg(track.position)));
+    void refused_file_keeps_the_track_before() {
+        QFETCH(bool, readable);
+        QFETCH(int, code);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        const QString path = readable ? file.fileName() : "/no/such/folder/x.mp3";
+        QVERIFY(!player->load("/music/first.mp3"));
+        fake->media_answer = false;
+        fake->calls.clear();
+        const auto error = player->load(path);
+        QVERIFY(error);
+        QCOMPARE(int(error->code), code);
+        QCOMPARE(error->detail, path);
+        QCOMPARE(fake->calls, QStringList({"set_media:" + path})); // nothing else was touched
+
+        // The track before is the one a restart after the end plays again.
+        fake->media_answer = true;
+        fake->scripted_state = EngineState::Ended;
+        fake->calls.clear();
+        player->play_pause();
+        QCOMPARE(fake->calls, QStringList({"stop", "set_media:/music/first.mp3", "play"}));
+    }
+
+    void engine_failures_are_reported_once_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("code"); // -1: nothing to report
+        // Each script: the engine's state while opening and its length, then
+        // (after ";") a state met later while the track is open.
+        QTest::addRow("opens and plays") << "paused 5000" << -1;
+        QTest::addRow("ends while opening") << "ended -1" << int(PlaybackError::Code::NotPlayable);
+        QTest::addRow("fails while opening") << "error -1" << int(PlaybackError::Code::NotPlayable);
+        QTest::addRow("opens with no length") << "paused 0" << int(PlaybackError::Code::NotPlayable);
+        QTest::addRow("fails while open")
+            << "paused 5000;error" << int(PlaybackError::Code::PlaybackFailed);
+        QTest::addRow("plays to its end") << "paused 5000;ended" << -1;
+    }
+    void engine_failures_are_reported_once() {
+        QFETCH(QString, script);
+        QFETCH(int, code);
+        const QString path = "/music/broken.mp3";
+        const auto state_named = [](const QString& name) {
+            return name == "paused" ? EngineState::Paused
+                 : name == "ended"  ? EngineState::Ended
+                                    : EngineState::Error;
+        };
+        QVERIFY(!player->load(path));
+        fake->scripted_state = EngineState::Opening;
+        QVERIFY(!player->take_error()); // still opening: nothing known yet
+
+        const QStringList parts = script.split(';');
+        const QStringList opening = parts[0].split(' ');
+        fake->scripted_state = state_named(opening[0]);
+        fake->length = opening[1].toLongLong();
+        std::optional<PlaybackError> seen;
+        for (int i = 0; i < 30 && !seen; ++i) { // 1.5 s of ticks
+            seen = player->take_error();
+            fake->advance(50ms);
+        }
+        if (parts.size() > 1) {
+            QVERIFY(!seen);
+            fake->scripted_state = state_named(parts[1]);
+            seen = player->take_error();
+        }
+        QCOMPARE(seen.has_value(), code >= 0);
+        if (seen) {
+            QCOMPARE(int(seen->code), code);
+            QCOMPARE(seen->detail, path);
+        }
+        for (int i = 0; i < 5; ++i) {
+            fake->advance(50ms);
+            QVERIFY(!player->take_error());
         }
     }
 
-    void clock_corrects_a_stale_first_answer() {
-        CoarseTrack track = start_playing(false);
-        track.step(100); // the engine still answers 0, although 100 ms have played
-        QCOMPARE(player->get_time_ms(), 0);
-        track.step(100);
-        QCOMPARE(player->get_time_ms(), 100); // behind, but moving
-        track.step(60);                       // the engine's answer becomes 250 at 250 ms
-        QCOMPARE(player->get_time_ms(), 260);
+    // The clock.
+
+    // Every rate the speed buttons reach, from each way playing (re)starts, with
+    // the sound starting early and late after the request.
+    void clock_follows_the_sound_from_the_first_moving_answer_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("sound_delay");
+        for (int quarter = 2; quarter <= 20; ++quarter) {
+            const double rate = quarter * 0.25;
+            for (const QString start : {"play", "seek", "resume"})
+                for (int delay : {6, 57, 340})
+                    QTest::newRow(qPrintable(QString("%1x %2, sound after %3 ms")
+                                                 .arg(rate, 0, 'f', 2)
+                                                 .arg(start)
+                                                 .arg(delay)))
+                        << rate << start << delay;
+        }
+    }
+    void clock_follows_the_sound_from_the_first_moving_answer() {
+        QFETCH(double, rate);
+        QFETCH(QString, start);
+        QFETCH(int, sound_delay);
+        player->load("/music/track.mp3");
+        fake->length = 600000;
+        player->set_rate(rate);
+        LibvlcLikeTrack track{fake, rate, sound_delay};
+        // The load played a moment before pausing: the engine answers 40 where
+        // the sound will start from 0.
+        fake->time = 40;
+        double from = 0;
+        if (start == "play") {
+            player->play_pause();
+        } else {
+            player->play_pause();
+            track.restart(0);
+            for (int i = 0; i < 2000; ++i) {
+                track.step_ms();
+                player->get_time_ms();
+            }
+            if (start == "seek") {
+                from = 150000;
+                player->set_time_ms(150000);
+            } else {
+                player->play_pause();
+                fake->advance(3s);
+                from = double(fake->time); // it resumes from its last answer
+                player->play_pause();
+            }
+        }
+        track.restart(from);
+        const qint64 standing = fake->time;
+
+        bool moved = false;
+        for (int ms = 1; ms <= 3000; ++ms) {
+            track.step_ms();
+            const qint64 got = player->get_time_ms();
+            moved = moved || fake->time != standing;
+            if (!moved) {
+                QCOMPARE(got, standing);
+                continue;
+            }
+            // Seen within a millisecond of each refresh, the origin is exact
+            // to that millisecond of wall time.
+            QVERIFY2(std::abs(double(got) - track.heard) <= rate + 1,
+                     qPrintable(QString("%1 ms after the request: %2 while %3 is played")
+                                    .arg(ms)
+                                    .arg(got)
+                                    .arg(track.heard)));
+        }
+        QVERIFY(moved);
     }
 
     void clock_stops_at_a_stall_and_never_steps_back() {
@@ -249,13 +376,13 @@ class TestAudioPlayer : public QObject {
 
     void clock_passes_the_engine_answer_through_while_not_playing() {
         CoarseTrack track = start_playing();
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 30; ++i) {
             track.step(10);
             player->get_time_ms();
         }
-        QCOMPARE(player->get_time_ms(), 200);
+        QCOMPARE(player->get_time_ms(), 300);
         player->play_pause(); // paused: the engine still answers its last update
-        QCOMPARE(player->get_time_ms(), 0);
+        QCOMPARE(player->get_time_ms(), 250);
         player->set_time_ms(30000);
         QCOMPARE(player->get_time_ms(), 30000);
         fake->advance(1s);
@@ -303,9 +430,12 @@ class TestAudioPlayer : public QObject {
         track.rate = rate_after;
         track.since_update = 0;
         QCOMPARE(player->get_time_ms(), answer_after);
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 1; i <= 50; ++i) {
             track.step(10);
-            QCOMPARE(player->get_time_ms(), std::llround(track.position));
+            // The answer standing after the change holds until the engine's
+            // first refresh (at 250 ms), then the clock follows it exactly.
+            const qint64 expected = i * 10 < 250 ? answer_after : std::llround(track.position);
+            QCOMPARE(player->get_time_ms(), expected);
         }
     }
 

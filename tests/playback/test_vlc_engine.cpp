@@ -1,6 +1,7 @@
 #include "playback/audio_player.h"
 #include "playback/vlc_engine.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/waveform/sound_file_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,18 @@ std::unique_ptr<AudioPlayer> silent_player() {
     // No sound card is needed: the dummy output plays in real time and silently.
     return std::make_unique<AudioPlayer>(
         std::make_unique<VlcEngine>(QStringList{"--quiet", "--aout=adummy", "--no-video"}));
+}
+
+// Silent MPEG-1 layer III frames at 128 kbit/s and 32 kHz (576 bytes each, no
+// padding, 36 ms each), with no Xing/Info header: a constant-bitrate file
+// whose only seek index is its bitrate.
+QByteArray silent_mp3_32k(int ms) {
+    QByteArray frame(576, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x98);
+    frame[3] = char(0xC0);
+    return frame.repeated(ms / 36);
 }
 
 } // namespace
@@ -99,29 +112,129 @@ class TestVlcEngine : public QObject {
         QCOMPARE(player->get_time_ms(), 2000);
     }
 
-    void play_pause_after_end_plays_again() {
-        auto player = silent_player();
-        player->load(plain_path);
-        QTRY_VERIFY_WITH_TIMEOUT(player->media_player().state() == EngineState::Paused, 10000);
-        player->set_time_ms(TRACK_MS - 1200);
-        player->play_pause();
-        QTRY_VERIFY_WITH_TIMEOUT(player->media_player().state() == EngineState::Ended, 15000);
-        QVERIFY(!player->is_playing());
+    // The end of the track reads as its length, the clock never steps back on
+    // the way there, and the next play starts the track over.
+    void end_of_track_reads_as_length_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("start");
+        QTest::addRow("10.67 s flac from 80 per cent") << "end.flac" << qint64(10670) << qint64(8536);
+        QTest::addRow("1.5 s wav from the start") << "short.wav" << qint64(1500) << qint64(0);
+    }
+    void end_of_track_reads_as_length() {
+        QFETCH(QString, file);
+        QFETCH(qint64, length);
+        QFETCH(qint64, start);
+        const QString path = dir.filePath(file);
+        const int rate = 22050;
+        std::vector<float> tone(std::size_t(length * rate / 1000));
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = float(0.1 * std::sin(2 * M_PI * 440.0 * double(i) / rate));
+        const int format = file.endsWith(".flac") ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                                                  : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        QVERIFY(write_sound_file(path, tone, 1, rate, format));
 
-        // The engine ends about its caching time before the last sample, so the
-        // restart plays only that last stretch: watch closely for it.
+        auto player = silent_player();
+        QVERIFY(!player->load(path));
+        QTRY_VERIFY_WITH_TIMEOUT(player->media_player().state() == EngineState::Paused, 10000);
+        QVERIFY(std::abs(player->get_duration_ms() - length) <= 20);
+        if (start > 0)
+            player->set_time_ms(start);
         player->play_pause();
-        bool played_again = false;
+        qint64 previous = player->get_time_ms();
         QElapsedTimer watch;
         watch.start();
-        while (watch.elapsed() < 15000) {
-            played_again = played_again || player->is_playing();
-            if (played_again && player->media_player().state() == EngineState::Ended)
-                break;
+        while (player->media_player().state() != EngineState::Ended && watch.elapsed() < 15000) {
             QTest::qWait(5);
+            const qint64 now = player->get_time_ms();
+            QVERIFY2(now >= previous, qPrintable(QString("%1 after %2").arg(now).arg(previous)));
+            previous = now;
         }
-        QVERIFY(played_again);
         QCOMPARE(player->media_player().state(), EngineState::Ended);
+        QCOMPARE(player->get_time_ms(), player->get_duration_ms());
+        QVERIFY(std::abs(player->get_time_ms() - length) <= 20);
+
+        player->play_pause();
+        QTRY_VERIFY_WITH_TIMEOUT(player->is_playing(), 10000);
+        QTest::qWait(300);
+        QVERIFY(player->is_playing() || player->media_player().state() == EngineState::Ended);
+        const qint64 restarted = player->get_time_ms();
+        QVERIFY2(restarted < 800 || (length < 800 && restarted == length),
+                 qPrintable(QString::number(restarted)));
+    }
+
+    // An mp3 without a seek index (no Xing/Info header), seeked after the
+    // player sat paused: the place it plays from and its length hold.
+    void mp3_without_seek_index_plays_from_the_seek_data() {
+        QTest::addColumn<QList<qint64>>("seeks");
+        QTest::addRow("middle, then back") << QList<qint64>{30000, 10000};
+        QTest::addRow("near the end, then back") << QList<qint64>{58000, 59000, 10000};
+        QTest::addRow("one seek") << QList<qint64>{40000};
+    }
+    void mp3_without_seek_index_plays_from_the_seek() {
+        QFETCH(QList<qint64>, seeks);
+        const QString path = dir.filePath("no index.mp3");
+        QVERIFY(write_bytes(path, silent_mp3_32k(60000)));
+        const qint64 length = 60000;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto player = silent_player();
+            QVERIFY(!player->load(path));
+            QTRY_VERIFY_WITH_TIMEOUT(player->media_player().state() == EngineState::Paused, 10000);
+            QTest::qWait(2000); // seeks went astray only after a while paused
+            for (qint64 seek : seeks) {
+                player->set_time_ms(seek);
+                QTest::qWait(100);
+                QVERIFY(std::abs(player->get_duration_ms() - length) <= 50);
+            }
+            player->play_pause();
+            QElapsedTimer watch;
+            watch.start();
+            QTRY_VERIFY_WITH_TIMEOUT(player->is_playing(), 10000);
+            QTest::qWait(600);
+            const qint64 at = player->get_time_ms();
+            const qint64 played = watch.elapsed();
+            QVERIFY2(at >= seeks.last() - 50 && at <= seeks.last() + played + 50,
+                     qPrintable(QString("attempt %1: %2 ms after playing from %3 the clock says %4")
+                                    .arg(attempt)
+                                    .arg(played)
+                                    .arg(seeks.last())
+                                    .arg(at)));
+            QVERIFY(std::abs(player->get_duration_ms() - length) <= 50);
+        }
+    }
+
+    void unplayable_files_are_reported_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+        QTest::addRow("missing") << QByteArray() << int(PlaybackError::Code::FileUnreadable);
+        QTest::addRow("random bytes named .mp3")
+            << QByteArray("\x13\x57\x9b\xdf", 4).repeated(50000)
+            << int(PlaybackError::Code::NotPlayable);
+        QTest::addRow("text named .mp3") << QByteArray("not a sound at all\n")
+                                         << int(PlaybackError::Code::NotPlayable);
+    }
+    void unplayable_files_are_reported() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        auto player = silent_player();
+        QVERIFY(!player->load(plain_path));
+        QTRY_VERIFY_WITH_TIMEOUT(player->media_player().state() == EngineState::Paused, 10000);
+        QVERIFY(!player->take_error());
+
+        const QString path = dir.filePath("bad.mp3");
+        QFile::remove(path);
+        if (!bytes.isEmpty())
+            QVERIFY(write_bytes(path, bytes));
+        std::optional<PlaybackError> error = player->load(path);
+        QElapsedTimer watch;
+        watch.start();
+        while (!error && watch.elapsed() < 15000) {
+            QTest::qWait(50);
+            error = player->take_error();
+        }
+        QVERIFY(error);
+        QCOMPARE(int(error->code), code);
+        QCOMPARE(error->detail, path);
     }
 };
 

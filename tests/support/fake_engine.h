@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cmath>
+#include <vector>
 
 // A scripted engine: answers what the test sets, records every call in order
 // and keeps its own clock, so positions seen through AudioPlayer are exact.
@@ -18,6 +20,7 @@ public:
     qint64 time = -1;
     qint64 length = -1;
     int rate_answer = 0;
+    bool media_answer = true;
     std::chrono::steady_clock::time_point clock{};
 
     // What was asked.
@@ -26,9 +29,11 @@ public:
     int volume = -1;
     float rate = 1.0f;
 
-    void set_media_path(const QString& path) override {
+    bool set_media_path(const QString& path) override {
         calls << "set_media:" + path;
-        media_path = path;
+        if (media_answer)
+            media_path = path;
+        return media_answer;
     }
     void play() override {
         calls << "play";
@@ -79,5 +84,47 @@ public:
         clock += ms;
         if (playing && move_position)
             time += ms.count();
+    }
+};
+
+// A track under FakeEngine that plays the way libVLC does, as far as a clock
+// can tell: the answer standing when playing starts, resumes or is moved stays
+// until the engine's first refresh after the sound has started, which is
+// `sound_delay` ms after the request; from then the answer is the position
+// being played, refreshed every 250-300 ms of wall time. Time moves in whole
+// milliseconds.
+struct LibvlcLikeTrack {
+    FakeEngine* engine;
+    double rate = 1.0;
+    int sound_delay = 30;
+    std::vector<int> refresh_steps{250, 300, 270};
+
+    double heard = 0; // the position being heard now
+    int until_sound = 0;
+    int until_refresh = 0;
+    std::size_t next_step = 0;
+
+    // The request has just been made: the sound will start at `from`.
+    void restart(double from) {
+        heard = from;
+        until_sound = sound_delay;
+        next_step = 0;
+        until_refresh = refresh_steps[0];
+    }
+
+    void step_ms() {
+        engine->advance(std::chrono::milliseconds(1), false);
+        if (!engine->playing)
+            return;
+        if (until_sound > 0)
+            --until_sound;
+        else
+            heard += rate;
+        if (--until_refresh == 0) {
+            if (until_sound == 0) // before the sound, the engine has nothing new to say
+                engine->time = std::llround(std::floor(heard));
+            next_step = (next_step + 1) % refresh_steps.size();
+            until_refresh = refresh_steps[next_step];
+        }
     }
 };

@@ -1,0 +1,492 @@
+// How far AudioPlayer::get_time_ms is from what a listener hears. The player
+// plays a click track through a PulseAudio sink (the script starts a private
+// server with a null sink); this program records the sink's monitor, dates
+// every recorded sample on the monotonic clock and reads the player's clock
+// at the moment each click is heard. The difference from the click's true
+// position (found in the decoded track) is the error a user pressing a key
+// exactly on the sound would get in the stamped time.
+//
+// Usage: heard_offset SINK NAME=TRACK:DECODED.raw [NAME=TRACK:DECODED.raw ...]
+// DECODED.raw is the track decoded to signed 16-bit mono at 44100 Hz, the
+// truth the click positions are read from. KANTREL_HEARD_RUNS sets the runs
+// per condition (default 2; twice that at 1.0x from the start);
+// KANTREL_HEARD_ONLY keeps only the conditions whose name contains its text;
+// KANTREL_HEARD_DEBUG prints every click heard to standard error.
+
+#include "playback/audio_engine.h"
+#include "playback/audio_player.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int RECORD_RATE = 48000;
+constexpr int TRUTH_RATE = 44100;
+constexpr int CHUNK_FRAMES = 96; // 2 ms: the recorder reads in steps this small
+// Clicks are this far apart in the track; a clock further off than half of it
+// could be matched to the wrong click, so such readings are counted, not used.
+constexpr double CLICK_SPACING_MS = 800.0;
+constexpr double MATCH_LIMIT_MS = CLICK_SPACING_MS / 2 - 10;
+
+double ms_since_epoch(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
+double now_ms() {
+    return ms_since_epoch(Clock::now());
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * double(values.size() - 1) + 0.5)];
+}
+
+std::vector<double> absolute(std::vector<double> values) {
+    for (double& v : values)
+        v = std::abs(v);
+    return values;
+}
+
+// Sample indices where a click starts: the first sound after at least 100 ms
+// without any, when it grows loud within 10 ms (a resampler's ringing comes a
+// few samples early). Time stretching repeats pieces of a click; only the
+// first piece counts, as only that one makes a listener press.
+std::vector<std::size_t> onsets(const std::vector<qint16>& samples, int rate) {
+    int peak = 0;
+    for (qint16 s : samples)
+        peak = std::max(peak, std::abs(int(s)));
+    std::vector<std::size_t> found;
+    if (peak < 1000)
+        return found;
+    const int loud = peak * 3 / 10;
+    const int audible = peak / 20;
+    const std::size_t quiet_needed = std::size_t(rate) / 10;
+    const std::size_t rise = std::size_t(rate) / 100;
+    std::optional<std::size_t> last_sound;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(int(samples[i])) < audible)
+            continue;
+        if (!last_sound || i - *last_sound > quiet_needed) {
+            for (std::size_t j = i; j < std::min(samples.size(), i + rise); ++j) {
+                if (std::abs(int(samples[j])) >= loud) {
+                    found.push_back(i);
+                    break;
+                }
+            }
+        }
+        last_sound = i;
+    }
+    return found;
+}
+
+// Records the sink's monitor from construction to destruction. Each read is
+// dated when it returns; the server's latency report says how long before
+// that the last sample of the read passed the sink. Sample n was therefore
+// heard at origin + n / rate, with the origin the median over all reads.
+class Recorder {
+  public:
+    explicit Recorder(const char* sink) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, RECORD_RATE, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.fragsize = CHUNK_FRAMES * 2;
+        const std::string source = std::string(sink) + ".monitor";
+        int error = 0;
+        stream = pa_simple_new(nullptr, "kantrel-bench", PA_STREAM_RECORD, source.c_str(),
+                               "recorder", &spec, nullptr, &attr, &error);
+        if (!stream) {
+            std::fprintf(stderr, "recorder: %s\n", pa_strerror(error));
+            return;
+        }
+        worker = std::thread([this] { run(); });
+    }
+    ~Recorder() {
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+        if (stream)
+            pa_simple_free(stream);
+    }
+    bool ok() const { return stream != nullptr; }
+
+    // The heard moments (monotonic ms) of the clicks recorded between two moments.
+    std::vector<double> clicks_heard(double from_ms, double to_ms) {
+        std::lock_guard lock(mutex);
+        std::vector<double> heard;
+        if (origins.empty())
+            return heard;
+        std::vector<qint16> part;
+        std::vector<double> moments;
+        for (std::size_t n = 0; n < samples.size(); ++n) {
+            const double moment = heard_at(n);
+            if (moment >= from_ms && moment < to_ms) {
+                part.push_back(samples[n]);
+                moments.push_back(moment);
+            }
+        }
+        for (std::size_t i : onsets(part, RECORD_RATE))
+            heard.push_back(moments[i]);
+        return heard;
+    }
+
+  private:
+    // The origin is taken over the second around a sample rather than the
+    // whole recording: the server drops samples now and then when the
+    // machine is busy, and every drop moves the origin of what follows.
+    double heard_at(std::size_t n) {
+        const std::size_t chunk = std::min(n / CHUNK_FRAMES, origins.size() - 1);
+        const std::size_t half = 250;
+        if (window_chunk != chunk) {
+            const std::size_t first = chunk > half ? chunk - half : 0;
+            const std::size_t last = std::min(origins.size(), chunk + half);
+            window_origin = percentile({origins.begin() + long(first), origins.begin() + long(last)},
+                                       0.5);
+            window_chunk = chunk;
+        }
+        return window_origin + double(n) * 1000.0 / RECORD_RATE;
+    }
+
+    void run() {
+        std::vector<qint16> chunk(CHUNK_FRAMES);
+        while (!stop) {
+            int error = 0;
+            if (pa_simple_read(stream, chunk.data(), chunk.size() * 2, &error) < 0)
+                return;
+            const double arrived = now_ms();
+            const pa_usec_t latency = pa_simple_get_latency(stream, &error);
+            std::lock_guard lock(mutex);
+            samples.insert(samples.end(), chunk.begin(), chunk.end());
+            origins.push_back(arrived - double(latency) / 1000.0 -
+                              double(samples.size()) * 1000.0 / RECORD_RATE);
+        }
+    }
+
+    pa_simple* stream = nullptr;
+    std::thread worker;
+    std::atomic<bool> stop = false;
+    std::mutex mutex;
+    std::vector<qint16> samples;
+    std::vector<double> origins; // one per read of CHUNK_FRAMES samples
+    std::size_t window_chunk = std::size_t(-1);
+    double window_origin = 0;
+};
+
+// Checks the recorder against a stream whose timing the server reports: a
+// click every 300 ms written straight to the sink, each dated by the
+// server's playback latency, the same notion of "played" the sink has.
+std::vector<double> check_recorder(const char* sink, Recorder& recorder) {
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, RECORD_RATE, 1};
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = CHUNK_FRAMES * 2 * 10;
+    attr.prebuf = std::uint32_t(-1);
+    attr.minreq = std::uint32_t(-1);
+    int error = 0;
+    pa_simple* out = pa_simple_new(nullptr, "kantrel-bench", PA_STREAM_PLAYBACK, sink, "check",
+                                   &spec, nullptr, &attr, &error);
+    if (!out)
+        return {};
+    const int total = RECORD_RATE * 4;
+    const int period = RECORD_RATE * 3 / 10;
+    std::vector<double> origins;
+    std::vector<qint16> chunk(CHUNK_FRAMES);
+    const double started = now_ms();
+    for (int written = 0; written < total; written += CHUNK_FRAMES) {
+        for (int i = 0; i < CHUNK_FRAMES; ++i) {
+            const int n = written + i;
+            const int in_click = (n % period) - period / 2;
+            chunk[i] = in_click >= 0 && in_click < RECORD_RATE / 250
+                           ? qint16(20000 * std::sin(2 * M_PI * 3000.0 * in_click / RECORD_RATE))
+                           : 0;
+            if (in_click == 0)
+                chunk[i] = 20000; // the click starts on this very sample
+        }
+        pa_simple_write(out, chunk.data(), chunk.size() * 2, &error);
+        const double after = now_ms();
+        const pa_usec_t latency = pa_simple_get_latency(out, &error);
+        origins.push_back(after + double(latency) / 1000.0 -
+                          double(written + CHUNK_FRAMES) * 1000.0 / RECORD_RATE);
+    }
+    pa_simple_drain(out, &error);
+    pa_simple_free(out);
+    std::this_thread::sleep_for(200ms);
+
+    const double origin = percentile(origins, 0.5);
+    std::vector<double> errors;
+    for (double heard : recorder.clicks_heard(started, now_ms())) {
+        const double position = heard - origin;
+        const double expected =
+            std::round((position * RECORD_RATE / 1000.0 - period / 2.0) / period) * period +
+            period / 2.0;
+        errors.push_back(position - expected * 1000.0 / RECORD_RATE);
+    }
+    return errors;
+}
+
+struct Track {
+    QString name;
+    QString path;
+    std::vector<double> clicks_ms; // true positions
+};
+
+std::optional<Track> read_track(const QString& argument) {
+    const int eq = argument.indexOf('=');
+    const int colon = argument.lastIndexOf(':');
+    if (eq < 0 || colon < eq)
+        return std::nullopt;
+    QFile raw(argument.mid(colon + 1));
+    if (!raw.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = raw.readAll();
+    std::vector<qint16> samples(std::size_t(bytes.size() / 2));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    Track track{argument.left(eq), argument.mid(eq + 1, colon - eq - 1), {}};
+    for (std::size_t i : onsets(samples, TRUTH_RATE))
+        track.clicks_ms.push_back(double(i) * 1000.0 / TRUTH_RATE);
+    return track;
+}
+
+enum class Kind { Start, Seek, Resume };
+
+struct Condition {
+    Kind kind;
+    double rate;
+    const char* label() const {
+        switch (kind) {
+        case Kind::Start:
+            return "from the start";
+        case Kind::Seek:
+            return "after a seek";
+        case Kind::Resume:
+            return "after pause/resume";
+        }
+        return "";
+    }
+};
+
+struct Reading {
+    double wall;
+    qint64 clock;
+    qint64 engine;
+};
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+struct RunResult {
+    std::vector<double> clock_offsets;
+    std::vector<double> engine_offsets;
+    int unmatched = 0;
+    bool played = false;
+};
+
+// The reading at a moment, from the readings taken every millisecond.
+std::optional<Reading> reading_at(const std::vector<Reading>& readings, double wall) {
+    const auto after = std::lower_bound(readings.begin(), readings.end(), wall,
+                                        [](const Reading& r, double w) { return r.wall < w; });
+    if (after == readings.begin() || after == readings.end())
+        return std::nullopt;
+    const Reading& before = *(after - 1);
+    // The clock is read every millisecond; the reading just before the heard
+    // moment is what a key press at that moment would stamp.
+    return before;
+}
+
+std::optional<double> offset_to_nearest(const std::vector<double>& clicks, double value) {
+    const auto next = std::lower_bound(clicks.begin(), clicks.end(), value);
+    double best = INFINITY;
+    if (next != clicks.end())
+        best = *next - value;
+    if (next != clicks.begin() && std::abs(value - *(next - 1)) < std::abs(best))
+        best = *(next - 1) - value;
+    if (std::abs(best) > MATCH_LIMIT_MS)
+        return std::nullopt;
+    return -best;
+}
+
+RunResult run_once(const Track& track, const Condition& condition, Recorder& recorder) {
+    RunResult result;
+    AudioPlayer player; // the program's own player, with its default output
+    AudioEngine& engine = player.media_player();
+    player.load(track.path);
+    if (!wait_for([&] { return engine.state() == EngineState::Paused; }, 10s))
+        return result;
+    std::this_thread::sleep_for(300ms);
+    player.set_rate(condition.rate);
+
+    std::vector<Reading> readings;
+    auto sample_for = [&](double span_ms) {
+        const double until = now_ms() + span_ms;
+        while (now_ms() < until) {
+            const qint64 clock = player.get_time_ms();
+            readings.push_back({now_ms(), clock, engine.time_ms()});
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+
+    player.play_pause();
+    if (condition.kind != Kind::Start) {
+        sample_for(1500);
+        if (condition.kind == Kind::Seek) {
+            player.set_time_ms(20000 + 137);
+        } else {
+            player.play_pause();
+            sample_for(1000);
+            player.play_pause();
+        }
+    }
+    const double from = now_ms();
+    const double span = std::max(4000.0, 8 * CLICK_SPACING_MS / condition.rate);
+    readings.clear();
+    sample_for(span);
+    result.played = engine.is_playing();
+    player.play_pause();
+    std::this_thread::sleep_for(150ms); // let the recorder catch the last click
+
+    for (double heard : recorder.clicks_heard(from, from + span)) {
+        const auto at = reading_at(readings, heard);
+        if (std::getenv("KANTREL_HEARD_DEBUG"))
+            std::fprintf(stderr, "heard %.1f (run %.1f..%.1f) clock %lld engine %lld\n", heard - from,
+                         readings.front().wall - from, readings.back().wall - from,
+                         at ? at->clock : -9, at ? at->engine : -9);
+        if (!at)
+            continue;
+        const auto clock = offset_to_nearest(track.clicks_ms, double(at->clock));
+        const auto raw = offset_to_nearest(track.clicks_ms, double(at->engine));
+        if (clock)
+            result.clock_offsets.push_back(*clock);
+        else
+            ++result.unmatched;
+        if (raw)
+            result.engine_offsets.push_back(*raw);
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: heard_offset SINK NAME=TRACK:DECODED.raw ...\n", stderr);
+        return 2;
+    }
+    const char* sink = argv[1];
+    std::vector<Track> tracks;
+    for (int i = 2; i < argc; ++i) {
+        auto track = read_track(QString::fromLocal8Bit(argv[i]));
+        if (!track || track->clicks_ms.size() < 10) {
+            std::fprintf(stderr, "no click track in %s\n", argv[i]);
+            return 2;
+        }
+        tracks.push_back(*track);
+    }
+    const char* runs_text = std::getenv("KANTREL_HEARD_RUNS");
+    const int runs = runs_text ? std::max(1, std::atoi(runs_text)) : 2;
+
+    Recorder recorder(sink);
+    if (!recorder.ok())
+        return 1;
+    std::this_thread::sleep_for(300ms);
+    const std::vector<double> check = check_recorder(sink, recorder);
+    if (check.size() < 8) {
+        std::printf("recorder check failed: %zu of 13 clicks found\n", check.size());
+        return 1;
+    }
+    std::printf("recorder check (%zu clicks of known timing): median %+.2f ms, worst %.2f ms\n",
+                check.size(), percentile(check, 0.5), percentile(absolute(check), 1.0));
+
+    std::vector<Condition> conditions;
+    for (double rate : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0})
+        conditions.push_back({Kind::Start, rate});
+    for (double rate : {1.0, 2.0}) {
+        conditions.push_back({Kind::Seek, rate});
+        conditions.push_back({Kind::Resume, rate});
+    }
+    // KANTREL_HEARD_ONLY="1.00x from" keeps the conditions whose line has that text.
+    if (const char* only = std::getenv("KANTREL_HEARD_ONLY")) {
+        std::erase_if(conditions, [&](const Condition& c) {
+            return !QString("%1x %2").arg(c.rate, 0, 'f', 2).arg(c.label()).contains(only);
+        });
+    }
+
+    std::vector<double> everything;
+    std::map<double, std::vector<double>> by_rate;
+    std::printf("%-5s %-5s %-19s %4s %9s %9s %9s %12s\n", "track", "rate", "condition", "n",
+                "median", "p90|err|", "p10..p90", "engine med");
+    for (const Track& track : tracks) {
+        for (const Condition& condition : conditions) {
+            std::vector<double> offsets;
+            std::vector<double> engine_offsets;
+            int unmatched = 0;
+            const int repeat = condition.kind == Kind::Start && condition.rate == 1.0 ? 2 * runs
+                                                                                       : runs;
+            for (int r = 0; r < repeat; ++r) {
+                const RunResult result = run_once(track, condition, recorder);
+                if (!result.played)
+                    std::printf("  (a run of %s at %.2fx did not play through)\n",
+                                qPrintable(track.name), condition.rate);
+                offsets.insert(offsets.end(), result.clock_offsets.begin(),
+                               result.clock_offsets.end());
+                engine_offsets.insert(engine_offsets.end(), result.engine_offsets.begin(),
+                                      result.engine_offsets.end());
+                unmatched += result.unmatched;
+            }
+            std::printf("%-5s %4.2fx %-19s %4zu %+8.1f %9.1f %+5.0f..%+4.0f %+11.1f%s\n",
+                        qPrintable(track.name), condition.rate, condition.label(),
+                        offsets.size(), percentile(offsets, 0.5),
+                        percentile(absolute(offsets), 0.9), percentile(offsets, 0.1),
+                        percentile(offsets, 0.9), percentile(engine_offsets, 0.5),
+                        unmatched ? qPrintable(QString("  (%1 beyond ±%2 ms)")
+                                                   .arg(unmatched)
+                                                   .arg(MATCH_LIMIT_MS))
+                                  : "");
+            std::fflush(stdout);
+            everything.insert(everything.end(), offsets.begin(), offsets.end());
+            auto& slot = by_rate[condition.rate];
+            slot.insert(slot.end(), offsets.begin(), offsets.end());
+        }
+    }
+
+    double worst_rate = 1.0;
+    double worst = -1;
+    for (const auto& [rate, offsets] : by_rate) {
+        const double m = std::abs(percentile(offsets, 0.5));
+        if (m > worst) {
+            worst = m;
+            worst_rate = rate;
+        }
+    }
+    std::printf("heard_offset_ms median=%.1f p90=%.1f worst_rate=%.2f\n",
+                percentile(everything, 0.5), percentile(absolute(everything), 0.9), worst_rate);
+    return 0;
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# What a listener hears against what the playback clock says: a click track
+# (WAV and MP3) played by the program's AudioPlayer through a private
+# PulseAudio server with a null sink, whose monitor is recorded and dated.
+# The last line reads heard_offset_ms median=X p90=Y worst_rate=R, where p90
+# is of the absolute error. Targets: at 1.0x |median| <= 10 ms and
+# p90 <= 25 ms; at the other rates from 0.5x to 2.0x, after a seek and after
+# pause/resume, |median| <= 20 ms. $1 is the build folder.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:-build}" && pwd)"
+tool="$build/bench/heard_offset"
+out="$here/out"
+mkdir -p "$out"
+if [ ! -x "$tool" ]; then
+  echo "missing $tool (needs libpulse-dev at configure time; run scripts/install_deps.sh)"
+  exit 0
+fi
+for p in pulseaudio pactl ffmpeg; do
+  command -v "$p" >/dev/null || { echo "missing $p (run scripts/install_deps.sh)"; exit 0; }
+done
+
+# A 60-second track with a 4 ms burst every 800 ms from 0.3 s on; the
+# benchmark reads the exact click positions back from the decoded files.
+clicks="if(gte(t,0.3)*lt(mod(t-0.3,0.8),0.004), 0.6*cos(2*PI*3000*mod(t-0.3,0.8)), 0)"
+if [ ! -f "$out/clicks.wav" ]; then
+  ffmpeg -v error -f lavfi -i "aevalsrc='$clicks':s=44100:d=60" -c:a pcm_s16le -y "$out/clicks.wav"
+  ffmpeg -v error -i "$out/clicks.wav" -b:a 192k -y "$out/clicks.mp3"
+fi
+for f in clicks.wav clicks.mp3; do
+  ffmpeg -v error -i "$out/$f" -f s16le -ac 1 -ar 44100 -y "$out/$f.raw"
+done
+
+# The server lives in a folder of its own: it never sees or touches a user's
+# sound server, and it ends with this script (or by itself when left idle).
+runtime="$(mktemp -d)"
+cleanup() {
+  [ -n "${server:-}" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR="$runtime" PULSE_RUNTIME_PATH="$runtime/pulse" PULSE_STATE_PATH="$runtime/state"
+export HOME="$runtime" PULSE_SERVER="unix:$runtime/native"
+as_root=()
+[ "$(id -u)" -eq 0 ] && as_root=(--system=no --disallow-exit=no)
+pulseaudio -n -F /dev/null --daemonize=no --exit-idle-time=30 --log-target=stderr --log-level=error \
+  "${as_root[@]}" --load="module-native-protocol-unix auth-anonymous=1 socket=$runtime/native" \
+  --load="module-null-sink sink_name=kantrel_bench rate=48000" 2>"$runtime/server.log" &
+server=$!
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { echo "the private sound server did not start:"; cat "$runtime/server.log"; exit 1; }
+
+echo "load: $(uptime | sed 's/.*load average: //')"
+"$tool" kantrel_bench "wav=$out/clicks.wav:$out/clicks.wav.raw" "mp3=$out/clicks.mp3:$out/clicks.mp3.raw" 2>"${KANTREL_HEARD_LOG:-/dev/null}"
+echo "load: $(uptime | sed 's/.*load average: //')"
