@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -95,7 +96,18 @@ struct WindowUnderTest {
     void open_track(const QString& path = QStringLiteral("x.mp3")) const {
         choose_next(path);
         trigger(QStringLiteral("open_audio"));
+        wait_for_waveform();
         window->statusBar()->clearMessage();
+    }
+
+    // Waits until the track being read, if any, is read and its picture (or
+    // its failure) shown.
+    void wait_for_waveform() const {
+        const auto reading = [this] {
+            return window->findChild<QObject*>(QStringLiteral("waveform_read")) != nullptr;
+        };
+        if (!QTest::qWaitFor([&] { return !reading(); }, 60'000))
+            qFatal("the track was still being read after a minute");
     }
 
     // Puts lines into the window as pasting them does, answering the
