@@ -12,6 +12,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -74,7 +79,17 @@ void read_on_worker(QPromise<void>& promise, const std::shared_ptr<WaveRead>& re
         }
         promise.setProgressValue(int(progress.fraction * (PROGRESS_STEPS - 1)));
     };
-    auto outcome = reader(read->path, control);
+    std::optional<std::expected<TrackPeaks, TrackError>> outcome;
+    // On a thread of its own, niced: on a busy machine the window must go on
+    // answering while the track is read, and the decoder threads it starts
+    // inherit the lower priority. A pool thread once niced could not be
+    // raised again, hence not this one.
+    std::thread([&] {
+#ifdef Q_OS_LINUX
+        setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 5);
+#endif
+        outcome = reader(read->path, control);
+    }).join();
     const std::lock_guard lock(read->mutex);
     read->outcome = std::move(outcome);
 }

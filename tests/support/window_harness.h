@@ -15,7 +15,8 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -106,8 +107,15 @@ struct WindowUnderTest {
         const auto reading = [this] {
             return window->findChild<QObject*>(QStringLiteral("waveform_read")) != nullptr;
         };
-        if (!QTest::qWaitFor([&] { return !reading(); }, 60'000))
-            qFatal("the track was still being read after a minute");
+        const QDeadlineTimer minute(60'000);
+        while (reading()) {
+            if (minute.hasExpired())
+                qFatal("the track was still being read after a minute");
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            // The finished read's watcher goes with deleteLater.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QThread::msleep(1);
+        }
     }
 
     // Puts lines into the window as pasting them does, answering the
