@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     setAcceptDrops(true);
 
     set_file_chooser({});
+    set_track_reader({});
     player = engine ? std::make_unique<AudioPlayer>(std::move(engine))
                     : std::make_unique<AudioPlayer>();
 
@@ -85,6 +87,13 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    // The worker reading a track ends at its next packet; waiting for it
+    // keeps it from outliving the libraries it calls into at exit.
+    if (wave_watcher) {
+        QFuture<void> running = wave_watcher->future();
+        cancel_wave_read();
+        running.waitForFinished();
+    }
     // Children are destroyed after this body has run; a view reporting a
     // change then (a text field losing the focus) must not run a command on a
     // half-destroyed window.
@@ -101,6 +110,10 @@ QWidget* MainWindow::build_left_pane() {
     audio_name_label->setAlignment(Qt::AlignCenter);
 
     waveform_view = new WaveformView;
+    // A press on the picture seeks there, as the slider does.
+    connect(waveform_view, &WaveformView::clicked, this, [this](double fraction) {
+        on_slider_changed(qRound(fraction * TransportBar::SLIDER_SCALE));
+    });
 
     // The stored volume reaches the engine directly: start-up sets it without
     // writing it back to the store.

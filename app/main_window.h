@@ -16,6 +16,8 @@
 #include "waveform/track_peaks.h"
 
 class AudioPlayer;
+struct WaveRead;
+template <typename T> class QFutureWatcher;
 class FooterBar;
 class HeaderFields;
 class LyricPane;
@@ -57,6 +59,12 @@ public:
     // track and the lyric file among them open as the open commands open
     // them. Returns what could not be opened, also shown in the status bar.
     QStringList open_files(const QStringList& paths);
+
+    // How a track is read into peaks: read_track_peaks unless replaced. Runs
+    // on a worker thread; tests slow it down or hold it.
+    using TrackReader = std::function<std::expected<TrackPeaks, TrackError>(
+        const QString& path, const ReadControl& control)>;
+    void set_track_reader(TrackReader reader);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -121,8 +129,17 @@ private:
     void apply_font_size(int size);
     void show_status(const QString& message);
     // Draws the open track and shows it; reuses wave_peaks while the file is
-    // unchanged. The error is a reason for the user.
+    // unchanged, and otherwise reads the track on a worker, the picture
+    // filling in as it is read (waveform_commands.cpp). The error is a reason
+    // for the user; a read's own failure is reported when it is found.
     std::expected<void, QString> draw_open_track(const QString& wave_color, const QString& bg_color);
+    void start_wave_read(const QString& wave_color, const QString& bg_color, bool redraw);
+    // Stops the running read, if any; nothing it still reports is shown.
+    void cancel_wave_read();
+    void show_wave_progress(const std::shared_ptr<WaveRead>& read);
+    void finish_wave_read(const std::shared_ptr<WaveRead>& read);
+    // The timed lines' marks on the waveform, brought up to date with the lines.
+    void update_line_marks(qint64 track_ms);
     void update_current_line(qint64 position_ms);
     // The playback highlight in the list: follows playback through the list
     // unless the user holds a row.
@@ -139,6 +156,13 @@ private:
     // The open track folded to peaks, so that a redraw in other colours does
     // not decode it again.
     std::optional<TrackPeaks> wave_peaks;
+    TrackReader read_track;
+    // The read under way, shared with its worker; null when none runs.
+    std::shared_ptr<WaveRead> wave_read;
+    QFutureWatcher<void>* wave_watcher = nullptr;
+    // The lines and track length the waveform's marks were made from.
+    QStringList marked_lines;
+    qint64 marked_track_ms = -1;
 
     // The lines as they are saved; the lyric pane shows them row for row.
     QStringList lines;

@@ -19,11 +19,14 @@ void MainWindow::on_tick() {
 
     transport->show_position(int(ratio * TransportBar::SLIDER_SCALE));
     waveform_view->set_playhead(ratio);
+    update_line_marks(d1);
 
     if (player->is_playing())
         update_current_line(p1);
     else
         show_current_line(std::nullopt);
+    const std::optional<int> playing = lyric_pane->playing_row();
+    waveform_view->set_playing_mark(playing ? line_times.at(*playing) : std::nullopt);
 
     // The clock reads the player again rather than reusing p1 and d1, so it
     // shows the latest answer even if time passed while drawing.
@@ -46,9 +49,8 @@ void MainWindow::update_current_line(qint64 position_ms) {
         }
     }
     // A hold on a row that was deleted since has no line to show.
-    show_current_line(current && *current >= 0 && *current < lyric_pane->row_count()
-                          ? current
-                          : std::nullopt);
+    show_current_line(
+        current && *current >= 0 && *current < lyric_pane->row_count() ? current : std::nullopt);
 }
 
 void MainWindow::show_current_line(std::optional<int> row) {

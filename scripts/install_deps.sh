@@ -17,12 +17,12 @@ packages=(
   fonts-noto-cjk
   # Qt's own dialogs and buttons in Japanese
   qt6-translations-l10n
-  # tests and fuzzing
-  clang libclang-rt-14-dev clang-format xvfb xauth
+  # tests and fuzzing (the ffmpeg program encodes the tracks the decoder tests read)
+  clang libclang-rt-14-dev clang-format xvfb xauth ffmpeg
   # installing and packaging: icon rendering, validators, dpkg-shlibdeps
   librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev lintian
   # benchmarks and helper scripts
-  ffmpeg hyperfine time imagemagick python3
+  hyperfine time imagemagick python3
   # the heard-time benchmark plays through a private sound server and records it
   pulseaudio pulseaudio-utils libpulse-dev
 )

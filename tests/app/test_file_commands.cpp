@@ -92,6 +92,7 @@ private slots:
         WindowUnderTest t;
         auto seen = choose_next(*t.window, {});
         t.trigger("open_audio");
+        t.wait_for_waveform();
         QCOMPARE(seen->caption, QString("音声を選択"));
         QCOMPARE(seen->directory, QDir::homePath());
         QCOMPARE(seen->filter, QString("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*)"));
@@ -115,6 +116,7 @@ private slots:
         WindowUnderTest t;
         choose_next(*t.window, track);
         t.trigger("open_audio");
+        t.wait_for_waveform();
 
         QCOMPARE(IsolatedSettings::store().value("last_audio_dir").toString(), folder);
         QCOMPARE(t.engine->calls.mid(t.engine->calls.indexOf("set_media:" + track)),
@@ -135,6 +137,7 @@ private slots:
         WindowUnderTest later;
         auto seen = choose_next(*later.window, {});
         later.trigger("open_audio");
+        later.wait_for_waveform();
         QCOMPARE(seen->directory, folder);
     }
 
@@ -148,8 +151,10 @@ private slots:
         WindowUnderTest t;
         choose_next(*t.window, track);
         t.trigger("open_audio");
+        t.wait_for_waveform();
         choose_next(*t.window, notes);
         t.trigger("open_audio");
+        t.wait_for_waveform();
 
         QCOMPARE(t.engine->media_path, notes);
         QCOMPARE(audio_name(t), QString("notes.mp3"));
@@ -334,6 +339,7 @@ private slots:
 
         choose_next(w, track);
         t.trigger("open_audio");
+        t.wait_for_waveform();
         t.engine->length = 3000;
         t.engine->time = 0;
         QApplication::clipboard()->setText("first\r\nsecond\nthird\n");

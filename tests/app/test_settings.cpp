@@ -479,6 +479,8 @@ void TestSettings::failed_redraw_is_reported_and_settings_stay() {
         dialog->font_size_spin->setValue(20);
         dialog->accept();
     });
+    // The track is read again for the redraw; its failure is told when found.
+    window.wait_for_waveform();
 
     const QString message = window.status();
     QVERIFY2(message.startsWith(REDRAW_FAILED_PREFIX), qPrintable(message));
@@ -516,6 +518,7 @@ void TestSettings::newly_opened_track_is_lime_on_black() {
         static_cast<QDialog*>(chooser)->accept();
     });
     window.trigger("open_audio");
+    window.wait_for_waveform();
 
     QCOMPARE(window.find<QLabel>("audio_name")->text(), QString("second.wav"));
     const QImage drawn = shown_picture(window);
