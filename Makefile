@@ -4,7 +4,7 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-sanitize bench fuzz clean
+.PHONY: deps build run test test-sanitize bench fuzz package clean
 
 deps:
 	@bash scripts/install_deps.sh
@@ -29,6 +29,9 @@ bench: build
 
 fuzz: deps
 	bash scripts/fuzz.sh
+
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz

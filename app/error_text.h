@@ -2,7 +2,19 @@
 
 #include <QString>
 
+struct FileError;
 struct PlaybackError;
+struct TrackError;
 
-// The sentence the window shows for a failure reported by a library.
+// The Japanese sentences for the libraries' typed errors, kept in one place.
+// The operating system's own text appears only for causes without a
+// sentence of their own.
+
+QString error_text(const FileError& error);
+
+// Why a track could not be read or drawn: a short reason, no longer than a
+// status bar line.
+QString error_text(const TrackError& error);
+
+// Why a track could not be opened for playback, or why playback stopped.
 QString error_text(const PlaybackError& error);

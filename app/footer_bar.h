@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
-class MainWindow;
+class QAction;
 
-// The three rows of command buttons under the editor. It keeps no state: each
-// button runs a command of the window it belongs to.
+// The rows of command buttons under the editor. It keeps no state: each
+// button triggers one of the window's actions.
 class FooterBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FooterBar(MainWindow* parent);
+    FooterBar(const QList<QList<QAction*>>& rows, QWidget* parent = nullptr);
 };

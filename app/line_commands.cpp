@@ -1,31 +1,24 @@
 #include "app/main_window.h"
 
-#include "app/current_line_marker.h"
-
+#include "app/commands.h"
+#include "app/lyric_pane.h"
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
+
+// The selected row and the current row are different things in the list: a
+// modifier-click deselects the current row but keeps it current. Commands that
+// must act only on what the user sees highlighted use selected_row(); the
+// others use current_row().
 
 namespace {
-
-// The selected item and the current row are different things in a
-// QListWidget: a modifier-click deselects the current item but keeps it
-// current. Commands that must act only on what the user sees highlighted use
-// this; the others use currentRow().
-int first_selected_row(const QListWidget& list) {
-    const auto selected = list.selectedItems();
-    return selected.isEmpty() ? -1 : list.row(selected.first());
-}
 
 bool asked_yes(QWidget* parent, const QString& title, const QString& text) {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
@@ -34,63 +27,47 @@ bool asked_yes(QWidget* parent, const QString& title, const QString& text) {
 
 } // namespace
 
-void MainWindow::setup_line_list_view() {
-    // Measuring every row's text costs tens of microseconds a row, and Qt does
-    // it again after each insertion or removal: with a whole album in the list
-    // every Enter or Backspace would stall for a third of a second.
-    list_widget->setUniformItemSizes(true);
-    current_line_marker = new CurrentLineMarker(list_widget);
-}
-
-void MainWindow::on_select_line() {
-    const auto selected = list_widget->selectedItems();
-    if (selected.isEmpty())
-        edit_line->clear();
-    else
-        edit_line->setText(selected.first()->text());
-}
-
-void MainWindow::on_double_click_seek(QListWidgetItem* item) {
-    if (!item)
+void MainWindow::on_double_click_seek(int row) {
+    if (row < 0 || row >= lines.size())
         return;
     // A tag at 0 is a real position: test for a tag, not for a non-zero value.
-    if (const auto ms = first_tag_to_ms(item->text()))
+    if (const auto ms = first_tag_to_ms(lines[row]))
         player->set_time_ms(*ms);
 }
 
 void MainWindow::move_line(int step) {
-    const int n = list_widget->count();
+    const int n = lyric_pane->row_count();
     if (n == 0)
         return;
-    const int row = std::clamp(list_widget->currentRow() + step, 0, n - 1);
-    list_widget->setCurrentRow(row);
-    list_widget->scrollToItem(list_widget->item(row));
+    const int row = std::clamp(lyric_pane->current_row() + step, 0, n - 1);
+    lyric_pane->set_current_row(row);
+    lyric_pane->scroll_to_row(row, QAbstractItemView::EnsureVisible);
     _enter_manual_mode(row);
 }
 
 void MainWindow::on_apply_edit() {
-    const int i = first_selected_row(*list_widget);
+    const int i = lyric_pane->selected_row();
     if (i < 0)
         return;
-    const QString text = edit_line->text();
+    const QString text = lyric_pane->edit_text();
     lines[i] = text;
-    list_widget->item(i)->setText(text);
+    lyric_pane->set_row_text(i, text);
 }
 
 void MainWindow::stamp_time() {
-    const int i = first_selected_row(*list_widget);
+    const int i = lyric_pane->selected_row();
     if (i < 0)
         return;
     // The stored line, not the edit field: Enter typed while editing must not
     // commit half-typed text.
     const QString text = ms_to_tag(player->get_time_ms()) + remove_all_tags(lines[i]);
     lines[i] = text;
-    list_widget->item(i)->setText(text);
-    edit_line->setText(text);
+    lyric_pane->set_row_text(i, text);
+    lyric_pane->set_edit_text(text);
 
     const int next = std::min(i + 1, int(lines.size()) - 1);
-    list_widget->setCurrentRow(next);
-    list_widget->scrollToItem(list_widget->item(next), QAbstractItemView::PositionAtCenter);
+    lyric_pane->set_current_row(next);
+    lyric_pane->scroll_to_row(next, QAbstractItemView::PositionAtCenter);
     // Held without a timer of its own: the tick releases it once playback
     // reaches the next line's tag, or an earlier hold's timer does.
     manual_index = next;
@@ -98,42 +75,42 @@ void MainWindow::stamp_time() {
 }
 
 void MainWindow::stamp_blank() {
-    const int i = std::max(list_widget->currentRow(), 0);
+    const int i = std::max(lyric_pane->current_row(), 0);
     const QString tag = ms_to_tag(player->get_time_ms());
     lines.insert(i, tag);
-    list_widget->insertItem(i, tag);
-    list_widget->setCurrentRow(i);
+    lyric_pane->insert_row(i, tag);
+    lyric_pane->set_current_row(i);
     _enter_manual_mode(i);
 }
 
 void MainWindow::insert_line() {
-    const int i = std::max(list_widget->currentRow(), 0);
+    const int i = std::max(lyric_pane->current_row(), 0);
     lines.insert(i, QString());
-    list_widget->insertItem(i, QString());
-    list_widget->setCurrentRow(i);
-    edit_line->clear();
-    show_status("新規行を挿入しました");
+    lyric_pane->insert_row(i, QString());
+    lyric_pane->set_current_row(i);
+    lyric_pane->set_edit_text(QString());
+    show_status(QStringLiteral("新規行を挿入しました"));
 }
 
 void MainWindow::delete_line() {
-    const int i = list_widget->currentRow();
+    const int i = lyric_pane->current_row();
     if (i < 0)
         return;
-    const QString text = lines.takeAt(i);
-    std::unique_ptr<QListWidgetItem> taken(list_widget->takeItem(i));
-    undo_stack.append({i, text});
+    undo_stack.append({i, lines.takeAt(i)});
+    lyric_pane->remove_row(i);
 
-    const int n = list_widget->count();
+    const int n = lyric_pane->row_count();
     if (i < n)
-        list_widget->setCurrentRow(i);
+        lyric_pane->set_current_row(i);
     else if (n > 0)
-        list_widget->setCurrentRow(n - 1);
-    show_status(QString("行を削除しました (%1+Zで戻せます)").arg(CTRL_CMD_STRING));
+        lyric_pane->set_current_row(n - 1);
+    show_status(QStringLiteral("行を削除しました (%1で戻せます)")
+                    .arg(key_name(command_spec(u"undo_delete").keys)));
 }
 
 void MainWindow::undo_delete() {
     if (undo_stack.isEmpty()) {
-        show_status("元に戻す操作はありません");
+        show_status(QStringLiteral("元に戻す操作はありません"));
         return;
     }
     const auto [stored_row, text] = undo_stack.takeLast();
@@ -141,41 +118,40 @@ void MainWindow::undo_delete() {
     // then goes to the end of whatever is shown now.
     const int row = std::min(stored_row, int(lines.size()));
     lines.insert(row, text);
-    list_widget->insertItem(row, text);
-    list_widget->setCurrentRow(row);
-    show_status("削除を元に戻しました");
+    lyric_pane->insert_row(row, text);
+    lyric_pane->set_current_row(row);
+    show_status(QStringLiteral("削除を元に戻しました"));
 }
 
 void MainWindow::clear_all_lines() {
     if (lines.isEmpty()) {
-        show_status("削除する行がありません");
+        show_status(QStringLiteral("削除する行がありません"));
         return;
     }
-    if (!asked_yes(this, "確認", "歌詞行をすべて削除してよろしいですか？"))
+    if (!asked_yes(this, QStringLiteral("確認"), QStringLiteral("歌詞行をすべて削除してよろしいですか？")))
         return;
     lines.clear();
-    list_widget->clear();
-    show_status("すべての歌詞行を削除しました");
+    lyric_pane->show_lines(lines);
+    show_status(QStringLiteral("すべての歌詞行を削除しました"));
 }
 
 void MainWindow::import_clipboard() {
     const QString text = QGuiApplication::clipboard()->text();
     if (is_blank(text)) {
-        show_status("クリップボードにテキストがありません");
+        show_status(QStringLiteral("クリップボードにテキストがありません"));
         return;
     }
     if (!lines.isEmpty() &&
-        !asked_yes(this, "上書き確認",
-                   "既に歌詞データがあります。クリップボードの内容で上書きしますか？")) {
-        show_status("取り込みをキャンセルしました");
+        !asked_yes(this, QStringLiteral("上書き確認"),
+                   QStringLiteral("既に歌詞データがあります。クリップボードの内容で上書きしますか？"))) {
+        show_status(QStringLiteral("取り込みをキャンセルしました"));
         return;
     }
     lines = split_lines(text);
-    list_widget->clear();
-    list_widget->addItems(lines);
+    lyric_pane->show_lines(lines);
     if (!lines.isEmpty())
-        list_widget->setCurrentRow(0);
-    show_status("クリップボードから歌詞を取り込みました");
+        lyric_pane->set_current_row(0);
+    show_status(QStringLiteral("クリップボードから歌詞を取り込みました"));
 }
 
 void MainWindow::_enter_manual_mode(int idx, int ms) {

@@ -1,30 +1,30 @@
 #include "app/main_window.h"
 
+#include "app/error_text.h"
+#include "app/header_fields.h"
+#include "app/lyric_pane.h"
+#include "app/settings_keys.h"
 #include "lyrics/lrc_file.h"
 #include "lyrics/text_rules.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 
 void MainWindow::open_lyrics() {
-    const QString start_dir =
-        (audio_path && !audio_path->isEmpty())
-            ? QFileInfo(*audio_path).absolutePath()
-            : settings.value("last_lyrics_dir", QDir::homePath()).toString();
-    const QString path = choose_open_file(this, "歌詞ファイルを選択", start_dir,
-                                                      "Lyrics (*.lrc *.txt);;All files (*.*)");
+    const QString start_dir = (audio_path && !audio_path->isEmpty())
+                                  ? QFileInfo(*audio_path).absolutePath()
+                                  : stored_folder(settings, settings_keys::LAST_LYRICS_DIR);
+    const QString path = choose_open_file(this, QStringLiteral("歌詞ファイルを選択"), start_dir,
+                                          QStringLiteral("Lyrics (*.lrc *.txt);;All files (*.*)"));
     if (path.isEmpty())
         return;
     const QFileInfo chosen(path);
-    settings.setValue("last_lyrics_dir", chosen.absolutePath());
+    settings.setValue(settings_keys::LAST_LYRICS_DIR.name, chosen.absolutePath());
 
     const auto document = parse_lrc_or_txt(path);
     if (!document) {
-        show_status(
-            QString("歌詞ファイルを読み込めませんでした: %1 (%2)").arg(chosen.fileName(), document.error()));
+        show_status(QStringLiteral("歌詞ファイルを読み込めませんでした: %1 (%2)")
+                        .arg(chosen.fileName(), error_text(document.error())));
         return;
     }
     QStringList clean_lines;
@@ -32,47 +32,43 @@ void MainWindow::open_lyrics() {
     for (const QString& line : document->lines)
         clean_lines.append(trim_leading_whitespace(line));
 
-    ti->setText(document->header.ti);
-    ar->setText(document->header.ar);
-    al->setText(document->header.al);
-    by->setText(document->header.by);
-    offset->setText(document->header.offset);
-
+    header_fields->show_header(document->header);
     lines = clean_lines;
-    list_widget->clear();
-    list_widget->addItems(lines);
+    lyric_pane->show_lines(lines);
     // Only UTF-8 is read: a file in another encoding loses characters, and a
     // save would write the loss back, so the user is told at once.
     if (document->dropped_bytes > 0)
-        show_status(QString("%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
+        show_status(QStringLiteral("%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
                         .arg(chosen.fileName())
                         .arg(document->dropped_bytes));
 }
 
 void MainWindow::save_lrc() {
     if (!audio_path || audio_path->isEmpty()) {
-        show_status("先に音声ファイルを開いてください");
+        show_status(QStringLiteral("先に音声ファイルを開いてください"));
         return;
     }
-    const LrcHeader header{ti->text(), ar->text(), al->text(), by->text(), offset->text()};
     const QString target = lrc_path_for(*audio_path);
     const QFileInfo target_info(target);
     if (target_info.exists() || target_info.isSymLink()) {
-        const QString question =
-            QString("%1 は既に存在します。\n上書きしてよろしいですか？").arg(target_info.fileName());
-        if (QMessageBox::question(this, "上書き確認", question, QMessageBox::Yes | QMessageBox::No,
+        const QString question = QStringLiteral("%1 は既に存在します。\n上書きしてよろしいですか？")
+                                     .arg(target_info.fileName());
+        if (QMessageBox::question(this, QStringLiteral("上書き確認"), question,
+                                  QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No) != QMessageBox::Yes) {
-            show_status("保存をキャンセルしました");
+            show_status(QStringLiteral("保存をキャンセルしました"));
             return;
         }
     }
-    const bool crlf = settings.value("newline", "lf").toString() != "lf";
+    const bool crlf = stored_text(settings, settings_keys::NEWLINE) != settings_keys::NEWLINE_LF;
     // Nothing is asked on closing, so a save that failed must be told
     // plainly, or the user leaves believing the lyrics are on disk.
-    if (auto written = write_file_atomically(target, lrc_bytes(header, lines, crlf)); !written) {
-        QMessageBox::warning(this, "保存に失敗しました",
-                             QString("%1 を保存できませんでした。\n%2").arg(target, written.error()));
+    if (auto written = write_file_atomically(target, lrc_bytes(header_fields->header(), lines, crlf));
+        !written) {
+        QMessageBox::warning(this, QStringLiteral("保存に失敗しました"),
+                             QStringLiteral("%1 を保存できませんでした。\n%2")
+                                 .arg(target, error_text(written.error())));
         return;
     }
-    show_status(QString("保存しました: %1").arg(target));
+    show_status(QStringLiteral("保存しました: %1").arg(target));
 }

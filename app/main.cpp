@@ -1,3 +1,4 @@
+#include "app/commands.h"
 #include "app/main_window.h"
 #include "playback/startup_instance.h"
 
@@ -5,11 +6,21 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 
 int main(int argc, char* argv[]) {
+    // The README's key table is this output, so the keys are written down in
+    // the program only. Needs neither a display nor the engine, but the
+    // platform's key names need a GUI application object.
+    if (argc == 2 && std::strcmp(argv[1], "--print-keys") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication keys_only(argc, argv);
+        std::fputs(key_table_markdown().toUtf8().constData(), stdout);
+        return 0;
+    }
     // The engine comes up before the application object; if it cannot, the
     // window is never built and the reason is told below.
     std::optional<std::string> failure;

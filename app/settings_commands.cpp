@@ -2,30 +2,31 @@
 
 #include "app/colour_text.h"
 #include "app/footer_bar.h"
+#include "app/header_fields.h"
+#include "app/lyric_pane.h"
 #include "app/settings_dialog.h"
-#include "app/stored_settings.h"
+#include "app/settings_keys.h"
+#include "app/transport_bar.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 
 void MainWindow::open_settings() {
-    SettingsDialog dialog(
-        stored_int(settings, "lyrics_font_size", 12), settings.value("newline", "lf").toString(),
-        colour_or(settings.value("wave_color", "lime").toString(), "lime"),
-        colour_or(settings.value("wave_bg_color", "black").toString(), "black"), this);
+    using namespace settings_keys;
+    const auto colour = [this](TextKey key) {
+        return colour_or(stored_text(settings, key), QString::fromUtf8(key.fallback));
+    };
+    SettingsDialog dialog(stored_int(settings, LYRICS_FONT_SIZE), stored_text(settings, NEWLINE),
+                          colour(WAVE_COLOR), colour(WAVE_BG_COLOR), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
 
     const ChosenSettings chosen = dialog.get_settings();
-    settings.setValue("lyrics_font_size", chosen.size);
-    settings.setValue("newline", chosen.newline);
-    settings.setValue("wave_color", chosen.wave_color);
-    settings.setValue("wave_bg_color", chosen.wave_bg_color);
+    settings.setValue(LYRICS_FONT_SIZE.name, chosen.size);
+    settings.setValue(NEWLINE.name, chosen.newline);
+    settings.setValue(WAVE_COLOR.name, chosen.wave_color);
+    settings.setValue(WAVE_BG_COLOR.name, chosen.wave_bg_color);
     apply_font_size(chosen.size);
 
     // Redrawn on every acceptance, also with unchanged colours. The settings
@@ -33,11 +34,12 @@ void MainWindow::open_settings() {
     // news the user needs, so a failure replaces the saved message.
     if (audio_path && !audio_path->isEmpty()) {
         if (const auto drawn = draw_open_track(chosen.wave_color, chosen.wave_bg_color); !drawn) {
-            show_status("設定を保存しましたが、波形を再描画できませんでした: " + drawn.error());
+            show_status(QStringLiteral("設定を保存しましたが、波形を再描画できませんでした: ") +
+                        drawn.error());
             return;
         }
     }
-    show_status(QString("設定を保存しました (フォント: %1, 改行: %2, 波形色: %3, 背景: %4)")
+    show_status(QStringLiteral("設定を保存しました (フォント: %1, 改行: %2, 波形色: %3, 背景: %4)")
                     .arg(chosen.size)
                     .arg(chosen.newline.toUpper(), chosen.wave_color, chosen.wave_bg_color));
 }
@@ -50,14 +52,9 @@ void MainWindow::apply_font_size(int size) {
     QApplication::setFont(font);
     font.setPointSize(size);
 
-    const QList<QWidget*> sized = {
-        list_widget, edit_line,  edit_label, play_pos_label, time_label, volume_label,
-        btn_apply,   btn_insert, btn_delete, footer,         meta_box,   ti,
-        ar,          al,         by,         offset,
-    };
-    for (QWidget* widget : sized)
+    lyric_pane->set_text_font(font);
+    transport->set_text_font(font);
+    for (QWidget* widget : {static_cast<QWidget*>(footer), static_cast<QWidget*>(header_fields),
+                            static_cast<QWidget*>(audio_name_label)})
         widget->setFont(font);
-    for (QLabel* label : meta_labels)
-        label->setFont(font);
-    audio_name_label->setFont(font);
 }

@@ -1,5 +1,7 @@
 #include "app/settings_dialog.h"
 
+#include "app/settings_keys.h"
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -57,7 +59,7 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     layout->addWidget(new QLabel("改行コード:"));
     newline_combo = new QComboBox;
     newline_combo->addItems({"LF (Unix)", "CRLF (Windows)"});
-    newline_combo->setCurrentIndex(current_newline == "crlf" ? 1 : 0);
+    newline_combo->setCurrentIndex(current_newline == QLatin1StringView(settings_keys::NEWLINE_CRLF) ? 1 : 0);
     layout->addWidget(newline_combo);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -81,6 +83,7 @@ void SettingsDialog::select_wave_bg_color() {
 }
 
 ChosenSettings SettingsDialog::get_settings() const {
-    return {font_size_spin->value(), newline_combo->currentIndex() == 0 ? "lf" : "crlf", wave_color,
-            wave_bg_color};
+    const char* newline =
+        newline_combo->currentIndex() == 0 ? settings_keys::NEWLINE_LF : settings_keys::NEWLINE_CRLF;
+    return {font_size_spin->value(), QString::fromLatin1(newline), wave_color, wave_bg_color};
 }

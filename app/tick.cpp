@@ -1,38 +1,15 @@
 #include "app/main_window.h"
 
-#include "app/current_line_marker.h"
+#include "app/lyric_pane.h"
+#include "app/transport_bar.h"
+#include "app/waveform_view.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
 
-#include <QLabel>
-#include <QListWidget>
-#include <QPainter>
-#include <QPen>
-#include <QSignalBlocker>
-#include <QSlider>
-
 #include <algorithm>
 
-namespace {
-
-constexpr int SLIDER_SCALE = 1000;
-constexpr int PLAYHEAD_WIDTH = 4;
-
-// The stored picture stays clean, so the previous playhead never needs
-// erasing: every tick draws on a fresh copy.
-QPixmap with_playhead(const QPixmap& picture, double ratio) {
-    QPixmap copy = picture.copy();
-    QPainter painter(&copy);
-    painter.setPen(QPen(Qt::red, PLAYHEAD_WIDTH));
-    const int x = int(ratio * (copy.width() - 1));
-    painter.drawLine(x, 0, x, copy.height());
-    return copy;
-}
-
-} // namespace
-
 void MainWindow::on_tick() {
-    if (!audio_path || audio_path->isEmpty() || !wave_bg_pix || wave_bg_pix->isNull())
+    if (!audio_path || audio_path->isEmpty() || !waveform_view->has_picture())
         return;
     const qint64 d1 = player->get_duration_ms();
     if (d1 <= 0)
@@ -40,12 +17,8 @@ void MainWindow::on_tick() {
     const qint64 p1 = player->get_time_ms();
     const double ratio = std::clamp(double(p1) / double(d1), 0.0, 1.0);
 
-    {
-        // The tick's own moves of the slider must not seek.
-        const QSignalBlocker blocker(slider);
-        slider->setValue(int(ratio * SLIDER_SCALE));
-    }
-    wave_label->setPixmap(with_playhead(*wave_bg_pix, ratio));
+    transport->show_position(int(ratio * TransportBar::SLIDER_SCALE));
+    waveform_view->set_playhead(ratio);
 
     if (player->is_playing())
         update_current_line(p1);
@@ -56,7 +29,7 @@ void MainWindow::on_tick() {
     // shows the latest answer even if time passed while drawing.
     const qint64 d2 = std::max<qint64>(player->get_duration_ms(), 0);
     const qint64 p2 = player->get_time_ms();
-    time_label->setText(format_time(p2) + " / " + format_time(d2));
+    transport->show_clock(format_time(p2) + QStringLiteral(" / ") + format_time(d2));
 }
 
 void MainWindow::update_current_line(qint64 position_ms) {
@@ -73,21 +46,18 @@ void MainWindow::update_current_line(qint64 position_ms) {
         }
     }
     // A hold on a row that was deleted since has no line to show.
-    show_current_line(current && *current >= 0 && *current < list_widget->count() ? current
-                                                                                  : std::nullopt);
+    show_current_line(current && *current >= 0 && *current < lyric_pane->row_count()
+                          ? current
+                          : std::nullopt);
 }
 
 void MainWindow::show_current_line(std::optional<int> row) {
-    if (row == shown_current_line())
+    if (row == lyric_pane->playing_row())
         return;
-    current_line_marker->show_row(row);
+    lyric_pane->mark_playing_row(row);
     // Follow playback through the list, but not while the user holds a row:
     // then the list shows where the user moved to.
     const bool held = manual_select && manual_index.has_value();
     if (row && !held)
-        list_widget->scrollToItem(list_widget->item(*row), QAbstractItemView::EnsureVisible);
-}
-
-std::optional<int> MainWindow::shown_current_line() const {
-    return current_line_marker->row();
+        lyric_pane->scroll_to_row(*row, QAbstractItemView::EnsureVisible);
 }

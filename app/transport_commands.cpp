@@ -1,9 +1,10 @@
 #include "app/main_window.h"
 
-#include "playback/audio_player.h"
 #include "app/rate_text.h"
+#include "app/settings_keys.h"
+#include "app/transport_bar.h"
+#include "playback/audio_player.h"
 
-#include <QLineEdit>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -11,13 +12,12 @@
 
 namespace {
 
-constexpr int SLIDER_SCALE = 1000;
 constexpr qint64 MS_PER_SECOND = 1000;
 constexpr double LOWEST_RATE = 0.5;
 constexpr double HIGHEST_RATE = 5.0;
 
 QString rate_changed_message(double rate) {
-    return QString("再生速度を %1x に変更しました").arg(format_rate(rate));
+    return QStringLiteral("再生速度を %1x に変更しました").arg(format_rate(rate));
 }
 
 } // namespace
@@ -30,7 +30,7 @@ void MainWindow::on_slider_changed(int value) {
         return;
     // Divide first, then scale: this order decides the last millisecond
     // (9/1000 is stored just below 0.009, so 3000 ms gives 26, not 27).
-    const double q = double(value) / SLIDER_SCALE;
+    const double q = double(value) / TransportBar::SLIDER_SCALE;
     const double p = double(duration) * q;
     player->set_time_ms(qint64(std::trunc(p)));
 }
@@ -46,28 +46,25 @@ void MainWindow::skip_seconds(int sec) {
 
 void MainWindow::adjust_rate(double delta) {
     // Step from the rate the engine accepted, not from the text in the field.
-    const double rate = std::max(LOWEST_RATE, std::min(HIGHEST_RATE, player->get_rate() + delta));
-    player->set_rate(rate);
-    rate_input->setText(format_rate(rate));
-    show_status(rate_changed_message(rate));
+    change_rate(std::max(LOWEST_RATE, std::min(HIGHEST_RATE, player->get_rate() + delta)));
 }
 
 void MainWindow::change_rate(double rate) {
     player->set_rate(rate);
-    rate_input->setText(format_rate(rate));
+    transport->show_rate(format_rate(rate));
     show_status(rate_changed_message(rate));
 }
 
 void MainWindow::apply_rate_input() {
-    const std::optional<double> rate = parse_rate_text(rate_input->text());
+    const std::optional<double> rate = parse_rate_text(transport->rate_text());
     if (!rate) {
-        show_status("無効な値です。0.5\u301c5.0の範囲の数値で指定してください。");
+        show_status(QStringLiteral("無効な値です。0.5\u301c5.0の範囲の数値で指定してください。"));
         return;
     }
     if (*rate < LOWEST_RATE || *rate > HIGHEST_RATE) {
-        QMessageBox::warning(this, "範囲外",
-                             "再生速度は 0.5x \uff5e 5.0x の範囲で指定してください。");
-        rate_input->setText(format_rate(player->get_rate()));
+        QMessageBox::warning(this, QStringLiteral("範囲外"),
+                             QStringLiteral("再生速度は 0.5x \uff5e 5.0x の範囲で指定してください。"));
+        transport->show_rate(format_rate(player->get_rate()));
         return;
     }
     change_rate(*rate);
@@ -75,5 +72,5 @@ void MainWindow::apply_rate_input() {
 
 void MainWindow::on_volume_changed(int value) {
     player->media_player().set_volume(value);
-    settings.setValue("volume", value);
+    settings.setValue(settings_keys::VOLUME.name, value);
 }

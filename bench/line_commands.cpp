@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     WindowUnderTest win;
     MainWindow& w = *win.window;
+    QListWidget& list = *win.list();
     win.engine->time = 83450;
     w.show();
     QElapsedTimer exposing;
@@ -49,32 +50,31 @@ int main(int argc, char** argv) {
     const Figures import_figures = time_command(
         10,
         [&](int) {
-            w.lines.clear();
-            w.list_widget->clear();
+            win.put_lines({});
+            QGuiApplication::clipboard()->setText(text);
         },
-        [&] { w.import_clipboard(); });
-    if (w.lines.size() != LINES) {
-        std::fprintf(stderr, "import gave %lld lines, expected %d\n", qlonglong(w.lines.size()),
-                     LINES);
+        [&] { win.trigger("import_clipboard"); });
+    if (list.count() != LINES) {
+        std::fprintf(stderr, "import gave %d lines, expected %d\n", list.count(), LINES);
         return 1;
     }
 
     const int middle = LINES / 2;
     const int runs = 200;
-    const auto at_middle = [&](int) { w.list_widget->setCurrentRow(middle); };
+    const auto at_middle = [&](int) { list.setCurrentRow(middle); };
+    const auto run = [&](const char* command) { return [&win, command] { win.trigger(command); }; };
 
     std::printf("%d lines, window shown (offscreen)\n", LINES);
     print_figures("import_clipboard (10,000 lines)", import_figures);
-    print_figures("stamp_time", time_command(runs, at_middle, [&] { w.stamp_time(); }));
+    print_figures("stamp_time", time_command(runs, at_middle, run("stamp_time")));
     print_figures("stamp_time (last line)",
-          time_command(
-              runs, [&](int) { w.list_widget->setCurrentRow(w.list_widget->count() - 1); },
-              [&] { w.stamp_time(); }));
-    print_figures("stamp_blank", time_command(runs, at_middle, [&] { w.stamp_blank(); }));
-    print_figures("insert_line", time_command(runs, at_middle, [&] { w.insert_line(); }));
-    print_figures("delete_line", time_command(runs * 2, at_middle, [&] { w.delete_line(); }));
-    print_figures("undo_delete", time_command(
-                             runs * 2, [](int) {}, [&] { w.undo_delete(); }));
-    print_figures("move_line (+1)", time_command(runs, at_middle, [&] { w.move_line(+1); }));
+                  time_command(
+                      runs, [&](int) { list.setCurrentRow(list.count() - 1); },
+                      run("stamp_time")));
+    print_figures("stamp_blank", time_command(runs, at_middle, run("stamp_blank")));
+    print_figures("insert_line", time_command(runs, at_middle, run("insert_line")));
+    print_figures("delete_line", time_command(runs * 2, at_middle, run("delete_line")));
+    print_figures("undo_delete", time_command(runs * 2, [](int) {}, run("undo_delete")));
+    print_figures("move_line (+1)", time_command(runs, at_middle, run("move_down")));
     return 0;
 }

@@ -1,5 +1,6 @@
 // Redraws the peaks of one track in other colours, as the settings dialog
 // does: redraw_peaks IN OUT.png [ROUNDS]. Prints the median time per redraw.
+#include "app/error_text.h"
 #include "waveform/track_peaks.h"
 #include "waveform/waveform_renderer.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     const int rounds = argc == 4 ? std::max(1, std::atoi(argv[3])) : 15;
     const auto peaks = read_track_peaks(QString::fromLocal8Bit(argv[1]));
     if (!peaks) {
-        std::fprintf(stderr, "%s\n", peaks.error().toUtf8().constData());
+        std::fprintf(stderr, "%s\n", error_text(peaks.error()).toUtf8().constData());
         return 1;
     }
     const QString out = QString::fromLocal8Bit(argv[2]);
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
         const auto result = write_peaks_png(*peaks, out, 1000, 220, pair[0], pair[1]);
         ms.push_back(timer.nsecsElapsed() / 1e6);
         if (!result) {
-            std::fprintf(stderr, "%s\n", result.error().toUtf8().constData());
+            std::fprintf(stderr, "%s\n", error_text(result.error()).toUtf8().constData());
             return 1;
         }
     }

@@ -2,11 +2,13 @@
 // current line and its highlight) over a 10,000-line list in a shown window,
 // the engine a scripted stand-in. The tick runs twenty times a second for the
 // whole session; the target is under 0.5 ms for the tick itself. The figure
-// with repaint adds the events the tick leaves queued (the label scaling the
-// picture, the list repainting two rows), which the window pays for anyway.
+// with repaint adds the events the tick leaves queued (the waveform view
+// repainting the playhead's strips, the list repainting two rows), which the
+// window pays for anyway.
 
 #include "bench/bench_stats.h"
 #include "lyrics/time_tag.h"
+#include "app/waveform_view.h"
 #include "tests/support/window_harness.h"
 
 #include <QApplication>
@@ -27,20 +29,21 @@ constexpr int TICKS = 2000;
 constexpr qint64 LINE_GAP_MS = 400;
 constexpr double TARGET_MS = 0.5;
 
-Figures time_ticks(MainWindow& w, const std::function<void(int)>& before) {
-    return time_command(TICKS, before, [&w] { w.on_tick(); });
+Figures time_ticks(const WindowUnderTest& win, const std::function<void(int)>& before) {
+    return time_command(TICKS, before, [&win] { win.tick(); });
 }
 
-QPixmap waveform_picture() {
-    QPixmap pix(1000, 220);
-    pix.fill(Qt::black);
-    QPainter painter(&pix);
+// A stand-in for a drawn track: the view paints any picture alike.
+QImage waveform_picture() {
+    QImage picture(1000, 220, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
     painter.setPen(QColor("lime"));
     for (int x = 0; x < 1000; ++x) {
         const int h = 20 + (x * 37) % 90;
         painter.drawLine(x, 110 - h, x, 110 + h);
     }
-    return pix;
+    return picture;
 }
 
 } // namespace
@@ -52,50 +55,52 @@ int main(int argc, char** argv) {
     WindowUnderTest win;
     MainWindow& w = *win.window;
     FakeEngine& engine = *win.engine;
-    w.timer->stop(); // only the ticks timed here
+    win.find<QTimer>("playback_tick")->stop(); // only the ticks timed here
     w.show();
     QElapsedTimer exposing;
     exposing.start();
     while (!(w.windowHandle() && w.windowHandle()->isExposed()) && exposing.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
 
+    QStringList lines;
     for (int i = 0; i < LINES; ++i) {
         const qint64 ms = i * LINE_GAP_MS;
-        w.lines << QString("[%1:%2.%3]歌詞の行 %4")
+        lines << QString("[%1:%2.%3]歌詞の行 %4")
                        .arg(ms / 60000, 2, 10, QChar('0'))
                        .arg(ms / 1000 % 60, 2, 10, QChar('0'))
                        .arg(ms / 10 % 100, 2, 10, QChar('0'))
                        .arg(i);
     }
-    w.list_widget->addItems(w.lines);
-    w.audio_path = "x.mp3";
-    w.wave_bg_pix = waveform_picture();
+    win.put_lines(lines);
+    win.open_track();
+    win.find<WaveformView>("waveform_view")->set_picture(waveform_picture());
     engine.length = LINES * LINE_GAP_MS;
     engine.time = 0;
 
     std::printf("tick over %d lines, %d ticks per case, target %.1f ms\n", LINES, TICKS, TARGET_MS);
-    const Figures paused = time_ticks(w, [&](int i) { engine.time = i * 50; });
+    const Figures paused = time_ticks(win, [&](int i) { engine.time = i * 50; });
     print_figures("paused", paused);
 
     engine.playing = true;
     engine.scripted_state = EngineState::Playing;
-    const Figures same_line = time_ticks(w, [&](int) { engine.time = 5000 * LINE_GAP_MS + 10; });
+    const Figures same_line = time_ticks(win, [&](int) { engine.time = 5000 * LINE_GAP_MS + 10; });
     print_figures("playing, same line", same_line);
-    const Figures line_moves = time_ticks(w, [&](int i) { engine.time = i * 5 * LINE_GAP_MS; });
+    const Figures line_moves = time_ticks(win, [&](int i) { engine.time = i * 5 * LINE_GAP_MS; });
     print_figures("playing, line moves every tick", line_moves);
     // A stamp rewrites one line; an insert shifts every line after it.
-    const Figures after_stamp = time_ticks(w, [&](int i) {
+    QListWidget& list = *win.list();
+    const Figures after_stamp = time_ticks(win, [&](int i) {
         const int row = (i * 7919) % LINES;
-        w.lines[row] = ms_to_tag(row * LINE_GAP_MS + 5) + QString("歌詞の行 %1").arg(row);
+        list.setCurrentRow(row);
+        win.edit_field()->setText(ms_to_tag(row * LINE_GAP_MS + 5) +
+                                  QString("歌詞の行 %1").arg(row));
+        win.trigger("apply_edit");
         engine.time = i * 5 * LINE_GAP_MS;
     });
     print_figures("playing, first tick after a stamp", after_stamp);
-    const Figures after_insert = time_ticks(w, [&](int i) {
-        const int row = (i * 7919) % LINES;
-        if (i % 2 == 0)
-            w.lines.insert(row, QString());
-        else
-            w.lines.removeAt(row);
+    const Figures after_insert = time_ticks(win, [&](int i) {
+        list.setCurrentRow((i * 7919) % LINES);
+        win.trigger(i % 2 == 0 ? "insert_line" : "delete_line");
         engine.time = i * 5 * LINE_GAP_MS;
     });
     print_figures("playing, first tick after insert/delete", after_insert);

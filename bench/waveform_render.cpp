@@ -1,4 +1,5 @@
 // Renders one audio file with the real renderer: waveform_render IN OUT.png [W H]
+#include "app/error_text.h"
 #include "waveform/waveform_renderer.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     const auto result = render_waveform_background(QString::fromLocal8Bit(argv[1]),
                                                    QString::fromLocal8Bit(argv[2]), width, height);
     if (!result) {
-        std::fprintf(stderr, "%s\n", result.error().toUtf8().constData());
+        std::fprintf(stderr, "%s\n", error_text(result.error()).toUtf8().constData());
         return 1;
     }
     return 0;

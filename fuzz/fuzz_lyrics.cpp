@@ -1,9 +1,11 @@
-// libFuzzer target for the lyric text library: decoding, parsing, writing,
-// line splitting, trimming and the time-tag conversions. Each check below is
-// a property that must hold for every input; a failure aborts so the fuzzer
-// keeps the input.
+// libFuzzer target for the lyric text library: reading a lyric file from
+// disk, decoding, parsing, writing, line splitting, trimming and the
+// time-tag conversions. Each check below is a property that must hold for
+// every input; a failure aborts so the fuzzer keeps the input.
 
 #include "lyrics/lrc_text.h"
+#include "lyrics/lyrics_file_reader.h"
+#include "lyrics/text_decoding.h"
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
 
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +76,33 @@ void round_trip(const uint8_t* data, size_t size) {
         check(!back.has_value(), "three-digit minutes were read");
 }
 
+// The input as a file, read the way the window reads it: the file route must
+// give what the bytes give, and its size limit must hold to the byte. The
+// file lives in memory (a file on disk made every truncation wait on the
+// disk) and is reached through its descriptor's path.
+void file_route(const uint8_t* data, size_t size, const LyricsDocument& from_bytes) {
+    static const int fd = [] {
+        const int created = memfd_create("fuzz_lyrics", MFD_CLOEXEC);
+        check(created >= 0, "no in-memory file for the file route");
+        return created;
+    }();
+    check(ftruncate(fd, 0) == 0, "temporary file could not be emptied");
+    check(size == 0 || pwrite(fd, data, size, 0) == static_cast<ssize_t>(size), "short write");
+
+    const QString name = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    const auto size_bytes = static_cast<qint64>(size);
+    const LyricsFileRead read = read_lyrics_file(name);
+    check(read.document.has_value() && *read.document == from_bytes,
+          "the file route read the bytes differently");
+    check(read_lyrics_file(name, size_bytes).document.has_value(),
+          "a file at the limit was refused");
+    if (size > 0) {
+        const LyricsFileRead over = read_lyrics_file(name, size_bytes - 1);
+        check(!over.document.has_value() && over.error.code == FileError::Code::TooLarge,
+              "a file over the limit was read");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,10 +121,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "written document read back differently");
     }
 
+    file_route(data, size, doc);
+
     // Text from other sources (the clipboard, the edit field) may hold lone
     // surrogates that no decoder would produce.
     const QString utf16(reinterpret_cast<const QChar*>(data), static_cast<qsizetype>(size / 2));
     text_properties(utf16);
+
+    // Whatever the bytes are read as, the text can be saved and read back:
+    // no lone surrogate, and nothing that makes UTF-8 look like another
+    // encoding. Reading them as UTF-8 is exactly the old reader.
+    const DecodedText decoded = decode_lyric_bytes(bytes);
+    if (decoded.encoding.isEmpty()) {
+        check(decoded.text == text, "UTF-8 reading changed");
+    } else {
+        const DecodedText again = decode_lyric_bytes(decoded.text.toUtf8());
+        check(again.encoding.isEmpty() && again.dropped_bytes == 0 && again.text == decoded.text,
+              "decoded text did not survive saving");
+    }
+    text_properties(decoded.text);
 
     round_trip(data, size);
     lrc_path_for(text);

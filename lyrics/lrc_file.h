@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lyrics/file_error.h"
 #include "lyrics/lrc_text.h"
 
 #include <QByteArray>
@@ -7,10 +8,13 @@
 
 #include <expected>
 
-// Reads a file and parses it; the error is a short reason fit for the user.
-std::expected<LyricsDocument, QString> parse_lrc_or_txt(const QString& path);
+// Reads a lyric file and parses it. Only a regular file of at most
+// MAX_LYRICS_FILE_BYTES (lyrics_file_reader.h) is read.
+std::expected<LyricsDocument, FileError> parse_lrc_or_txt(const QString& path);
 
 // Replaces the file at path with the bytes as a whole or not at all: the new
-// content goes to a temporary file beside it that is renamed over the old one
-// only once complete. The error is a short reason fit for the user.
-std::expected<void, QString> write_file_atomically(const QString& path, const QByteArray& bytes);
+// content goes to a temporary file beside it, is forced to disk, and only then
+// is renamed over the old one. On failure the old file is as it was and no
+// temporary file is left. A symbolic link at path is followed: its file is
+// replaced and the link stays.
+std::expected<void, FileError> write_file_atomically(const QString& path, const QByteArray& bytes);

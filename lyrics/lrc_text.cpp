@@ -1,5 +1,6 @@
 #include "lyrics/lrc_text.h"
 
+#include "lyrics/text_decoding.h"
 #include "lyrics/text_rules.h"
 
 #include <array>
@@ -113,8 +114,10 @@ QString decode_utf8_dropping_invalid(QByteArrayView bytes, qsizetype* dropped) {
 
 LyricsDocument parse_lrc_bytes(QByteArrayView bytes) {
     LyricsDocument doc;
-    const QString text = decode_utf8_dropping_invalid(bytes, &doc.dropped_bytes);
-    for (const QString& line : split_lines(text)) {
+    DecodedText decoded = decode_lyric_bytes(bytes);
+    doc.dropped_bytes = decoded.dropped_bytes;
+    doc.encoding = std::move(decoded.encoding);
+    for (const QString& line : split_lines(decoded.text)) {
         bool header = false;
         for (const HeaderPrefix& h : HEADER_PREFIXES) {
             if (line.startsWith(h.prefix)) {

@@ -24,6 +24,9 @@ struct LyricsDocument {
     // Bytes that were not UTF-8 and were left out (a file in another
     // encoding): the user must hear that the text is not all there.
     qsizetype dropped_bytes = 0;
+    // The encoding the file was read as when it was not UTF-8 ("Shift_JIS"),
+    // empty otherwise: saving turns the file into UTF-8.
+    QString encoding;
     bool operator==(const LyricsDocument&) const = default;
 };
 
@@ -33,7 +36,8 @@ struct LyricsDocument {
 // `dropped`, when given, receives the number of bytes left out.
 QString decode_utf8_dropping_invalid(QByteArrayView bytes, qsizetype* dropped = nullptr);
 
-// Header lines and lyric lines from the bytes of a lyric or LRC file. A
+// Header lines and lyric lines from the bytes of a lyric or LRC file, read by
+// decode_lyric_bytes (lyrics/text_decoding.h). A
 // header value is everything after the lower-case prefix except the line's
 // last code point, whatever it is; the last header line of a field wins.
 LyricsDocument parse_lrc_bytes(QByteArrayView bytes);

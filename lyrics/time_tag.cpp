@@ -12,9 +12,14 @@ const QRegularExpression TIME_TAG_RE(QStringLiteral(R"(\[(\d{1,2}):(\d{2})[.:](\
 namespace {
 
 // Only two-digit fractions count here, so a tag this program would not have
-// written (one or three fraction digits) survives a re-stamp untouched.
-const QRegularExpression LEADING_TAG_RUN_RE(QStringLiteral(R"(^(?:\[\d{1,2}:\d{2}[.:]\d{2}\])+)"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
+// written (one or three fraction digits) survives a re-stamp untouched. One
+// tag per match: a repeated group gives up silently past the matcher's
+// limits (65,536 repeats), and a long run of tags must still be stripped.
+// Each match sees only a window as long as the longest tag (every digit a
+// surrogate pair), since the matcher walks the whole subject on every call.
+constexpr qsizetype LONGEST_WRITTEN_TAG = 1 + 2 * 2 + 1 + 2 * 2 + 1 + 2 * 2 + 1;
+const QRegularExpression WRITTEN_TAG_RE(QStringLiteral(R"(\[\d{1,2}:\d{2}[.:]\d{2}\])"),
+                                        QRegularExpression::UseUnicodePropertiesOption);
 
 qint64 floor_div(qint64 a, qint64 b) {
     qint64 q = a / b;
@@ -103,7 +108,19 @@ QString format_time(qint64 ms) {
 }
 
 QString remove_all_tags(const QString& line) {
-    const QRegularExpressionMatch m = LEADING_TAG_RUN_RE.match(matchable(line));
-    const qsizetype cut = m.hasMatch() ? m.capturedEnd(0) : 0;
+    const QString subject = matchable(line);
+    qsizetype cut = 0;
+    for (;;) {
+        QString window = subject.mid(cut, LONGEST_WRITTEN_TAG);
+        // A pair cut in two by the window would make the matcher refuse it.
+        if (!window.isEmpty() && window.back().isHighSurrogate())
+            window.chop(1);
+        const QRegularExpressionMatch m =
+            WRITTEN_TAG_RE.match(window, 0, QRegularExpression::NormalMatch,
+                                 QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            break;
+        cut += m.capturedEnd(0);
+    }
     return trim_leading_whitespace(line.mid(cut));
 }

@@ -11,10 +11,14 @@ packages=(
   libvlc-dev libvlc-bin vlc-plugin-base
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsndfile1-dev
+  # lyric files in legacy encodings (Shift_JIS, EUC-JP, ...)
+  libicu-dev
   # a font with Japanese glyphs, or every label shows boxes
   fonts-noto-cjk
   # tests and fuzzing
   clang libclang-rt-14-dev xvfb xauth
+  # installing and packaging: icon rendering, validators, dpkg-shlibdeps
+  librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev lintian
   # benchmarks and helper scripts
   ffmpeg hyperfine time imagemagick python3
   # the heard-time benchmark plays through a private sound server and records it

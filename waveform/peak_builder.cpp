@@ -10,19 +10,30 @@ namespace {
 inline float finite_or_zero(float x) {
     return std::fabs(x) <= FLT_MAX ? x : 0.0f;
 }
+
+std::size_t even_cap(std::size_t block_cap) {
+    return std::max<std::size_t>(2, block_cap & ~std::size_t{1});
+}
 } // namespace
 
-PeakBuilder::PeakBuilder(std::size_t block_cap) : cap(std::max<std::size_t>(2, block_cap & ~1u)) {
+PeakBuilder::PeakBuilder(std::size_t block_cap) : cap(even_cap(block_cap)) {
     peaks.block_size = 1;
-    for (auto* blocks : {&peaks.block_min, &peaks.block_max, &peaks.block_first, &peaks.block_last})
-        blocks->reserve(cap);
+    peaks.block_min.reserve(cap);
+    peaks.block_max.reserve(cap);
 }
 
-void PeakBuilder::push_block(float lo, float hi, float first, float last) {
+int PeakBuilder::final_block_size(qint64 sample_count, std::size_t block_cap) {
+    // Blocks merge the moment the cap-th whole block is pushed.
+    const auto cap = qint64(even_cap(block_cap));
+    qint64 size = 1;
+    while (sample_count / size >= cap)
+        size *= 2;
+    return int(size);
+}
+
+void PeakBuilder::push_block(float lo, float hi) {
     peaks.block_min.push_back(lo);
     peaks.block_max.push_back(hi);
-    peaks.block_first.push_back(first);
-    peaks.block_last.push_back(last);
     if (peaks.block_min.size() == cap)
         merge_pairs();
 }
@@ -32,11 +43,9 @@ void PeakBuilder::merge_pairs() {
     for (std::size_t k = 0; k < half; ++k) {
         peaks.block_min[k] = std::min(peaks.block_min[2 * k], peaks.block_min[2 * k + 1]);
         peaks.block_max[k] = std::max(peaks.block_max[2 * k], peaks.block_max[2 * k + 1]);
-        peaks.block_first[k] = peaks.block_first[2 * k];
-        peaks.block_last[k] = peaks.block_last[2 * k + 1];
     }
-    for (auto* blocks : {&peaks.block_min, &peaks.block_max, &peaks.block_first, &peaks.block_last})
-        blocks->resize(half);
+    peaks.block_min.resize(half);
+    peaks.block_max.resize(half);
     peaks.block_size *= 2;
 }
 
@@ -45,7 +54,7 @@ void PeakBuilder::add(const float* samples, std::size_t count) {
     while (count > 0) {
         if (peaks.block_size == 1) {
             const float x = finite_or_zero(*samples);
-            push_block(x, x, x, x);
+            push_block(x, x);
             ++samples;
             --count;
             continue;
@@ -53,9 +62,6 @@ void PeakBuilder::add(const float* samples, std::size_t count) {
         const auto size = static_cast<std::size_t>(peaks.block_size);
         const std::size_t take = std::min(count, size - filled);
         // Plain loops over a contiguous run so that the compiler vectorises them.
-        if (filled == 0)
-            open_first = finite_or_zero(samples[0]);
-        const float last = finite_or_zero(samples[take - 1]);
         float lo = filled ? open_min : FLT_MAX;
         float hi = filled ? open_max : -FLT_MAX;
         for (std::size_t i = 0; i < take; ++i) {
@@ -68,24 +74,39 @@ void PeakBuilder::add(const float* samples, std::size_t count) {
         filled += take;
         if (filled == size) {
             filled = 0;
-            push_block(lo, hi, open_first, last);
+            push_block(lo, hi);
         } else {
             open_min = lo;
             open_max = hi;
-            open_last = last;
         }
     }
+}
+
+TrackPeaks PeakBuilder::snapshot(qint64 expected_samples) const {
+    TrackPeaks copy;
+    copy.block_size = peaks.block_size;
+    copy.sample_count = std::max(expected_samples, peaks.sample_count);
+    const auto blocks = std::size_t((copy.sample_count + copy.block_size - 1) / copy.block_size);
+    copy.block_min.reserve(blocks);
+    copy.block_max.reserve(blocks);
+    copy.block_min = peaks.block_min;
+    copy.block_max = peaks.block_max;
+    if (filled > 0) {
+        copy.block_min.push_back(open_min);
+        copy.block_max.push_back(open_max);
+    }
+    copy.block_min.resize(blocks, FLT_MAX);
+    copy.block_max.resize(blocks, -FLT_MAX);
+    return copy;
 }
 
 TrackPeaks PeakBuilder::finish() {
     if (filled > 0) {
         peaks.block_min.push_back(open_min);
         peaks.block_max.push_back(open_max);
-        peaks.block_first.push_back(open_first);
-        peaks.block_last.push_back(open_last);
         filled = 0;
     }
-    for (auto* blocks : {&peaks.block_min, &peaks.block_max, &peaks.block_first, &peaks.block_last})
-        blocks->shrink_to_fit();
+    peaks.block_min.shrink_to_fit();
+    peaks.block_max.shrink_to_fit();
     return std::move(peaks);
 }

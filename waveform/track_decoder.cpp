@@ -1,63 +1,27 @@
-// read_track_peaks: FFmpeg decoding streamed straight into a PeakBuilder.
+// read_track_peaks: FFmpeg decoding streamed straight into a PeakBuilder,
+// on the calling thread or with the decoding spread over a few threads.
 #include "waveform/track_peaks.h"
 
+#include "waveform/audio_source.h"
 #include "waveform/peak_builder.h"
 
-#include <QFileInfo>
+#include <QThread>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
-
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct IoCloser {
-    void operator()(AVIOContext* io) const { avio_closep(&io); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-// avio_open2 replaces the dictionary it is given, so it is owned by address.
-struct Options {
-    AVDictionary* entries = nullptr;
-    Options() = default;
-    Options(const Options&) = delete;
-    Options& operator=(const Options&) = delete;
-    ~Options() { av_dict_free(&entries); }
-};
-
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using IoPtr = std::unique_ptr<AVIOContext, IoCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-
-QString unreadable(const QString& why) {
-    return QStringLiteral("音声として読み込めません: ") + why;
-}
-
-// Playlists and reference formats (HLS, concat, ...) would open further
-// files or URLs named inside the file; a picture of one local file needs
-// none, and refusing them keeps every decode bounded by that file.
-int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
-    return AVERROR(EPERM);
-}
+using Code = TrackError::Code;
+using Clock = std::chrono::steady_clock;
 
 template <typename T> constexpr float sample_scale() {
     if constexpr (std::is_same_v<T, std::uint8_t>)
@@ -113,7 +77,7 @@ template <typename T> void mix_packed(const AVFrame& frame, int channels, int co
     }
 }
 
-// False for a frame in a format this code does not know; such a frame is skipped.
+// False for a frame in a format this code does not know.
 bool mix_down(const AVFrame& frame, float* out) {
     const int channels = frame.ch_layout.nb_channels;
     const int count = frame.nb_samples;
@@ -159,120 +123,362 @@ bool mix_down(const AVFrame& frame, float* out) {
     }
 }
 
-class FrameFolder {
-  public:
-    explicit FrameFolder(PeakBuilder& builder) : builder(builder) {}
-
-    void fold(const AVFrame& frame) {
-        if (frame.nb_samples <= 0 || frame.ch_layout.nb_channels <= 0)
-            return;
-        if (mono.size() < static_cast<std::size_t>(frame.nb_samples))
-            mono.resize(static_cast<std::size_t>(frame.nb_samples));
-        if (!mix_down(frame, mono.data()))
-            return;
-        if (sample_rate == 0)
-            sample_rate = frame.sample_rate;
-        builder.add(mono.data(), static_cast<std::size_t>(frame.nb_samples));
+// The frame's samples, channels averaged, appended to out. A frame in a
+// format this code does not know adds nothing.
+void append_mono(const AVFrame& frame, std::vector<float>& out, int& rate) {
+    if (frame.nb_samples <= 0 || frame.ch_layout.nb_channels <= 0)
+        return;
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(frame.nb_samples));
+    if (!mix_down(frame, out.data() + at)) {
+        out.resize(at);
+        return;
     }
+    if (rate == 0)
+        rate = frame.sample_rate;
+}
 
-    int sample_rate = 0;
-
-  private:
-    PeakBuilder& builder;
-    std::vector<float> mono;
-};
-
-// Takes every frame the decoder has ready. A frame it cannot decode ends
-// this round only; the next packet may decode again.
-void drain(AVCodecContext* codec, AVFrame* frame, FrameFolder& folder) {
+// Sends one packet (null to flush) and appends every frame the decoder then
+// has ready. A packet the decoder will not take is skipped and the next may
+// decode again, so a damaged stretch costs only itself.
+void decode_packet(AVCodecContext* codec, const AVPacket* packet, AVFrame* frame,
+                   std::vector<float>& out, int& rate) {
+    if (avcodec_send_packet(codec, packet) < 0)
+        return;
     while (avcodec_receive_frame(codec, frame) == 0) {
-        folder.fold(*frame);
+        append_mono(*frame, out, rate);
         av_frame_unref(frame);
     }
 }
 
+// The track's length in samples as the container states it; 0 when it does not.
+qint64 stated_samples(const AudioSource& source) {
+    const AVStream* stream = source.audio_stream();
+    const int rate = stream->codecpar->sample_rate;
+    if (rate <= 0)
+        return 0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+    const qint64 whole = source.format()->duration;
+    if (whole != AV_NOPTS_VALUE && whole > 0)
+        return av_rescale(whole, rate, AV_TIME_BASE);
+    return 0;
+}
+
+// Cancellation and progress for one read, on the reading thread.
+class Reporter {
+  public:
+    Reporter(const ReadControl& control, const AudioSource& source)
+        : control(control), file_size(source.file_size()), stated(stated_samples(source)),
+          next(Clock::now() + control.progress_interval) {}
+
+    bool cancelled() const { return control.cancelled && control.cancelled(); }
+
+    void tick(qint64 bytes_read, const PeakBuilder& builder, qint64 samples_read) {
+        if (!control.progress || Clock::now() < next)
+            return;
+        const double fraction =
+            std::clamp(double(bytes_read) / double(std::max<qint64>(1, file_size)), 0.0, 1.0);
+        // Without a stated length the part read so far tells how long the rest is.
+        const qint64 expected =
+            stated > 0 ? stated
+                       : (fraction > 0.0 ? qint64(double(samples_read) / fraction) : samples_read);
+        control.progress(ReadProgress{fraction, builder.snapshot(expected)});
+        next = Clock::now() + control.progress_interval;
+    }
+
+  private:
+    const ReadControl& control;
+    qint64 file_size;
+    qint64 stated;
+    Clock::time_point next;
+};
+
+std::expected<TrackPeaks, TrackError> finished(PeakBuilder& builder, int rate,
+                                               const AudioSource& source, const QString& path) {
+    TrackPeaks peaks = builder.finish();
+    if (peaks.sample_count == 0)
+        return std::unexpected(TrackError{Code::NoSamples, {}});
+    peaks.path = path;
+    peaks.file_size = source.file_size();
+    peaks.modified = source.modified();
+    peaks.sample_rate = rate;
+    return peaks;
+}
+
+PeakBuilder make_builder(const ReadControl& control) {
+    return PeakBuilder(control.block_cap > 0 ? control.block_cap : PeakBuilder::BLOCK_CAP);
+}
+
+std::expected<TrackPeaks, TrackError> read_in_order(const AudioSource& source, const QString& path,
+                                                    const ReadControl& control,
+                                                    Reporter& reporter) {
+    const CodecPtr codec = source.open_decoder();
+    if (!codec)
+        return std::unexpected(TrackError{Code::DecodeFailed, {}});
+    const PacketPtr packet(av_packet_alloc());
+    const FramePtr frame(av_frame_alloc());
+    if (!packet || !frame)
+        return std::unexpected(TrackError{Code::OutOfMemory, {}});
+    PeakBuilder builder = make_builder(control);
+    std::vector<float> mono;
+    int rate = 0;
+    qint64 samples = 0;
+    // A read error ends the track where it stands: a truncated file still
+    // shows what it holds.
+    while (av_read_frame(source.format(), packet.get()) >= 0) {
+        if (packet->stream_index == source.stream_index()) {
+            mono.clear();
+            decode_packet(codec.get(), packet.get(), frame.get(), mono, rate);
+            builder.add(mono.data(), mono.size());
+            samples += qint64(mono.size());
+        }
+        av_packet_unref(packet.get());
+        if (reporter.cancelled())
+            return std::unexpected(TrackError{Code::Cancelled, {}});
+        reporter.tick(source.position(), builder, samples);
+    }
+    mono.clear();
+    decode_packet(codec.get(), nullptr, frame.get(), mono, rate);
+    builder.add(mono.data(), mono.size());
+    return finished(builder, rate, source, path);
+}
+
+// Packets a chunk's decoder is fed before the chunk's own and whose output
+// is thrown away, so that its state at the chunk's first packet (the bit
+// reservoir, the overlap of the transform, the synthesis filter) is the one
+// a decoder that started at the top would have. None for codecs whose
+// decoders cannot be started mid-track and still give the same samples:
+// AAC among them, whose noise substitution draws on a random generator that
+// runs through the whole track.
+std::optional<int> preroll_packets(AVCodecID codec) {
+    switch (codec) {
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_VORBIS:
+        return 10;
+    case AV_CODEC_ID_FLAC:
+        return 0; // every frame stands alone
+    default:
+        return std::nullopt;
+    }
+}
+
+// Packets in a chunk: some seconds of sound, so that the preroll costs a few
+// per cent and a chunk's samples stay a few megabytes.
+constexpr std::size_t CHUNK_PACKETS = 384;
+
+struct Chunk {
+    std::vector<PacketPtr> preroll;
+    std::vector<PacketPtr> own;
+    bool last = false;       // the decoder is flushed after the last chunk only
+    qint64 end_position = 0; // bytes of the file read when the chunk was complete
+    // Written by the decoder thread before done is set, read after.
+    std::vector<float> mono;
+    int rate = 0;
+    bool done = false;
+};
+
+// Decoder threads that take chunks in track order. Each chunk is decoded by a
+// fresh decoder, so the samples of chunk k depend only on its packets and the
+// preroll, never on which thread decoded what before.
+class ChunkDecoders {
+  public:
+    ChunkDecoders(const AVCodec* codec, const AVCodecParameters* parameters, int threads)
+        : codec(codec), parameters(parameters) {
+        for (int i = 0; i < threads; ++i)
+            workers.emplace_back([this] { run(); });
+    }
+    ~ChunkDecoders() {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        work_ready.notify_all();
+        // jthreads join here, before the queues they use are destroyed.
+        workers.clear();
+    }
+
+    void submit(std::shared_ptr<Chunk> chunk) {
+        {
+            const std::lock_guard lock(mutex);
+            waiting.push_back(chunk);
+            order.push_back(std::move(chunk));
+        }
+        work_ready.notify_one();
+    }
+
+    std::size_t in_flight() {
+        const std::lock_guard lock(mutex);
+        return order.size();
+    }
+
+    // The next chunk in track order once it is decoded; null if it is not
+    // within the wait.
+    std::shared_ptr<Chunk> take_next(std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex);
+        if (!chunk_done.wait_for(lock, wait, [&] { return !order.empty() && order.front()->done; }))
+            return {};
+        auto chunk = std::move(order.front());
+        order.pop_front();
+        return chunk;
+    }
+
+  private:
+    void run() {
+        const FramePtr frame(av_frame_alloc());
+        for (;;) {
+            std::shared_ptr<Chunk> chunk;
+            {
+                std::unique_lock lock(mutex);
+                work_ready.wait(lock, [&] { return stopping || !waiting.empty(); });
+                if (stopping)
+                    return;
+                chunk = std::move(waiting.front());
+                waiting.pop_front();
+            }
+            decode(*chunk, frame.get());
+            {
+                const std::lock_guard lock(mutex);
+                chunk->done = true;
+            }
+            chunk_done.notify_all();
+        }
+    }
+
+    void decode(Chunk& chunk, AVFrame* frame) {
+        const CodecPtr context = open_decoder(codec, parameters);
+        if (!frame || !context)
+            return;
+        std::vector<float> discarded;
+        int ignored_rate = 0;
+        for (const PacketPtr& packet : chunk.preroll) {
+            discarded.clear();
+            decode_packet(context.get(), packet.get(), frame, discarded, ignored_rate);
+        }
+        for (const PacketPtr& packet : chunk.own) {
+            if (stopping.load(std::memory_order_relaxed))
+                return;
+            decode_packet(context.get(), packet.get(), frame, chunk.mono, chunk.rate);
+        }
+        if (chunk.last)
+            decode_packet(context.get(), nullptr, frame, chunk.mono, chunk.rate);
+    }
+
+    const AVCodec* codec;
+    const AVCodecParameters* parameters;
+    std::mutex mutex;
+    std::condition_variable work_ready;
+    std::condition_variable chunk_done;
+    std::deque<std::shared_ptr<Chunk>> waiting; // not yet taken by a thread
+    std::deque<std::shared_ptr<Chunk>> order;   // not yet folded, in track order
+    std::atomic_bool stopping = false;
+    std::vector<std::jthread> workers;
+};
+
+// The demuxer runs here, on the calling thread, in one pass exactly as for a
+// sequential read: every packet keeps its timestamps and the trimming of the
+// encoder's delay and padding attached to it, and no seek is ever made. Only
+// the decoding is spread; the samples come back in track order and are
+// folded here by one builder, so the peaks are the sequential read's.
+std::expected<TrackPeaks, TrackError> read_in_chunks(const AudioSource& source, const QString& path,
+                                                     const ReadControl& control, Reporter& reporter,
+                                                     int threads, int preroll) {
+    // The demuxer may touch its stream's parameters while the threads read them.
+    struct ParametersFreer {
+        void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
+    };
+    const std::unique_ptr<AVCodecParameters, ParametersFreer> parameters(
+        avcodec_parameters_alloc());
+    const PacketPtr packet(av_packet_alloc());
+    if (!parameters || !packet ||
+        avcodec_parameters_copy(parameters.get(), source.audio_stream()->codecpar) < 0)
+        return std::unexpected(TrackError{Code::OutOfMemory, {}});
+    if (!source.open_decoder())
+        return std::unexpected(TrackError{Code::DecodeFailed, {}});
+
+    PeakBuilder builder = make_builder(control);
+    int rate = 0;
+    qint64 samples = 0;
+    ChunkDecoders decoders(source.decoder(), parameters.get(), threads);
+    const auto fold_ready = [&](std::chrono::milliseconds wait) {
+        while (auto chunk = decoders.take_next(wait)) {
+            builder.add(chunk->mono.data(), chunk->mono.size());
+            samples += qint64(chunk->mono.size());
+            if (rate == 0)
+                rate = chunk->rate;
+            reporter.tick(chunk->end_position, builder, samples);
+            wait = std::chrono::milliseconds(0);
+        }
+    };
+    const auto cancelled = [&] { return reporter.cancelled(); };
+    // Chunks waiting to be folded, at most: memory stays a few chunks.
+    const std::size_t most = 2 * std::size_t(threads);
+    const auto wait_below = [&](std::size_t count) {
+        for (;;) {
+            if (cancelled())
+                return false;
+            if (decoders.in_flight() <= count)
+                return true;
+            fold_ready(std::chrono::milliseconds(20));
+        }
+    };
+
+    auto chunk = std::make_shared<Chunk>();
+    while (av_read_frame(source.format(), packet.get()) >= 0) {
+        if (packet->stream_index != source.stream_index()) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        PacketPtr own(av_packet_alloc());
+        if (!own)
+            return std::unexpected(TrackError{Code::OutOfMemory, {}});
+        av_packet_move_ref(own.get(), packet.get());
+        chunk->own.push_back(std::move(own));
+        if (chunk->own.size() < CHUNK_PACKETS)
+            continue;
+        chunk->end_position = source.position();
+        auto next = std::make_shared<Chunk>();
+        for (std::size_t i = chunk->own.size() - std::size_t(preroll); i < chunk->own.size(); ++i)
+            next->preroll.emplace_back(av_packet_clone(chunk->own[i].get()));
+        if (std::ranges::any_of(next->preroll, [](const PacketPtr& p) { return !p; }))
+            return std::unexpected(TrackError{Code::OutOfMemory, {}});
+        decoders.submit(std::move(chunk));
+        chunk = std::move(next);
+        if (!wait_below(most - 1))
+            return std::unexpected(TrackError{Code::Cancelled, {}});
+        fold_ready(std::chrono::milliseconds(0));
+    }
+    chunk->last = true;
+    chunk->end_position = source.file_size();
+    decoders.submit(std::move(chunk));
+    if (!wait_below(0))
+        return std::unexpected(TrackError{Code::Cancelled, {}});
+    return finished(builder, rate, source, path);
+}
+
+int decoder_threads(const ReadControl& control) {
+    if (control.threads > 0)
+        return control.threads;
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
 } // namespace
 
-std::expected<TrackPeaks, QString> read_track_peaks(const QString& audio_path) {
+std::expected<TrackPeaks, TrackError> read_track_peaks(const QString& audio_path,
+                                                       const ReadControl& control) {
     static std::once_flag quiet;
     // Damaged files make the decoder talk on stderr; the caller gets the reason instead.
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
-    const QFileInfo info(audio_path);
-    if (audio_path.isEmpty() || !info.exists())
-        return std::unexpected(QStringLiteral("ファイルが見つかりません"));
-    if (info.isDir())
-        return std::unexpected(unreadable(QStringLiteral("フォルダーです")));
-    // Devices and pipes never end; only a regular file has a bounded decode.
-    if (!info.isFile())
-        return std::unexpected(unreadable(QStringLiteral("通常のファイルではありません")));
-    if (info.size() == 0)
-        return std::unexpected(unreadable(QStringLiteral("空のファイルです")));
-    const qint64 file_size = info.size();
-    const QDateTime modified = info.lastModified();
-
-    // "file:" keeps a name such as "pipe:0" or "http://x" from choosing a protocol.
-    const QByteArray url = QByteArray("file:") + QFile::encodeName(audio_path);
-    Options io_options;
-    av_dict_set(&io_options.entries, "protocol_whitelist", "file", 0);
-    AVIOContext* raw_io = nullptr;
-    if (avio_open2(&raw_io, url.constData(), AVIO_FLAG_READ, nullptr, &io_options.entries) < 0)
-        return std::unexpected(unreadable(QStringLiteral("ファイルを開けません")));
-    // Declared before the format context so that it is closed after it.
-    const IoPtr io(raw_io);
-
-    AVFormatContext* raw_format = avformat_alloc_context();
-    if (!raw_format)
-        return std::unexpected(unreadable(QStringLiteral("メモリが足りません")));
-    raw_format->pb = io.get();
-    raw_format->io_open = refuse_nested_open;
-    // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&raw_format, url.constData(), nullptr, nullptr) < 0)
-        return std::unexpected(unreadable(QStringLiteral("形式を判別できません")));
-    const FormatPtr format(raw_format);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
-        return std::unexpected(unreadable(QStringLiteral("形式を判別できません")));
-
-    const AVCodec* decoder = nullptr;
-    const int stream_index =
-        av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (stream_index == AVERROR_STREAM_NOT_FOUND)
-        return std::unexpected(unreadable(QStringLiteral("音声が含まれていません")));
-    if (stream_index < 0 || !decoder)
-        return std::unexpected(unreadable(QStringLiteral("対応していない音声形式です")));
-    // Only the chosen stream's packets are wanted; the demuxer may skip the rest.
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (static_cast<int>(i) != stream_index)
-            format->streams[i]->discard = AVDISCARD_ALL;
-
-    const CodecPtr codec(avcodec_alloc_context3(decoder));
-    const PacketPtr packet(av_packet_alloc());
-    const FramePtr frame(av_frame_alloc());
-    if (!codec || !packet || !frame)
-        return std::unexpected(unreadable(QStringLiteral("メモリが足りません")));
-    if (avcodec_parameters_to_context(codec.get(), format->streams[stream_index]->codecpar) < 0 ||
-        avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return std::unexpected(unreadable(QStringLiteral("対応していない音声形式です")));
-
-    PeakBuilder builder;
-    FrameFolder folder(builder);
-    // A read error ends the track where it stands: a truncated file still
-    // shows what it holds.
-    while (av_read_frame(format.get(), packet.get()) >= 0) {
-        if (packet->stream_index == stream_index &&
-            avcodec_send_packet(codec.get(), packet.get()) >= 0)
-            drain(codec.get(), frame.get(), folder);
-        av_packet_unref(packet.get());
-    }
-    avcodec_send_packet(codec.get(), nullptr);
-    drain(codec.get(), frame.get(), folder);
-
-    TrackPeaks peaks = builder.finish();
-    if (peaks.sample_count == 0)
-        return std::unexpected(QStringLiteral("音声データがありません"));
-    peaks.path = audio_path;
-    peaks.file_size = file_size;
-    peaks.modified = modified;
-    peaks.sample_rate = folder.sample_rate;
-    return peaks;
+    auto source = AudioSource::open(audio_path);
+    if (!source)
+        return std::unexpected(source.error());
+    Reporter reporter(control, *source);
+    if (reporter.cancelled())
+        return std::unexpected(TrackError{Code::Cancelled, {}});
+    const int threads = decoder_threads(control);
+    const auto preroll = preroll_packets(source->audio_stream()->codecpar->codec_id);
+    if (threads > 1 && preroll)
+        return read_in_chunks(*source, audio_path, control, reporter, threads, *preroll);
+    return read_in_order(*source, audio_path, control, reporter);
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <ranges>
 #include <vector>
 
 namespace {
@@ -30,7 +31,7 @@ constexpr qint64 POLYLINE_SAMPLES_PER_COLUMN = 8;
 // The reach of the stroke across a column edge, in steps of fading coverage.
 constexpr int BLEED_STEPS = 8;
 
-std::expected<QColor, QString> parse_colour(const QString& text) {
+std::expected<QColor, TrackError> parse_colour(const QString& text) {
     static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
     static const QRegularExpression name(QStringLiteral("^[A-Za-z]+$"));
     const QString trimmed = text.trimmed();
@@ -41,7 +42,7 @@ std::expected<QColor, QString> parse_colour(const QString& text) {
                          trimmed.compare(QStringLiteral("transparent"), Qt::CaseInsensitive) != 0);
     const QColor colour = shaped ? QColor::fromString(trimmed) : QColor();
     if (!colour.isValid())
-        return std::unexpected(QStringLiteral("色の指定が正しくありません: ") + text);
+        return std::unexpected(TrackError{TrackError::Code::BadColour, text});
     return colour;
 }
 
@@ -115,7 +116,11 @@ void draw_polyline(QImage& image, const TrackPeaks& peaks, const VerticalMap& ma
 }
 
 // What the folded track knows of the polyline: exact values while every
-// sample is kept, and inside a block the line from its first to its last sample.
+// sample is kept, and each block's extremes once samples are folded. A block
+// that a column edge cuts counts whole on both sides: where in it its extreme
+// lies is not kept, and a column must never fall short of its own samples.
+// The surplus is at most one block, a small fraction of a pixel at any usual
+// width, and less than the reach of the stroke into the neighbour anyway.
 class FoldedTrack {
   public:
     explicit FoldedTrack(const TrackPeaks& peaks)
@@ -126,50 +131,35 @@ class FoldedTrack {
         ValueRange range;
         from = std::clamp(from, 0.0, double(last_index));
         to = std::clamp(to, 0.0, double(last_index));
+        if (size > 1) {
+            const auto first = static_cast<qint64>(std::floor(from)) / size;
+            const auto last = static_cast<qint64>(std::ceil(to)) / size;
+            for (qint64 k = first; k <= last; ++k)
+                add_block(range, k);
+            return range;
+        }
         range.add(value_at(from));
         range.add(value_at(to));
-        const qint64 first = static_cast<qint64>(std::ceil(from));
-        const qint64 last = static_cast<qint64>(std::floor(to));
-        if (first > last)
-            return range;
-        // Blocks cut by either end count with the samples up to the cut;
-        // whole blocks in between count with their extremes.
-        const qint64 first_whole = (first + size - 1) / size;
-        const qint64 end_whole = (last + 1) / size; // one past the last whole block
-        if (first_whole >= end_whole) {
-            range.add(sample(first));
-            range.add(sample(last));
-            return range;
-        }
-        if (first < first_whole * size)
-            range.add(sample(first));
-        if (last >= end_whole * size)
-            range.add(sample(last));
-        for (qint64 k = first_whole; k < end_whole; ++k) {
-            range.lo = std::min(range.lo, peaks.block_min[k]);
-            range.hi = std::max(range.hi, peaks.block_max[k]);
-        }
+        const auto first = static_cast<qint64>(std::ceil(from));
+        const auto last = static_cast<qint64>(std::floor(to));
+        for (qint64 i = first; i <= last; ++i)
+            add_block(range, i);
         return range;
     }
 
   private:
-    float sample(qint64 i) const {
-        const qint64 k = i / size;
-        if (size == 1)
-            return peaks.block_min[k];
-        const qint64 start = k * size;
-        const qint64 end = std::min(start + size, last_index + 1) - 1;
-        if (i == start || end == start)
-            return peaks.block_first[k];
-        const double share = double(i - start) / double(end - start);
-        return float(peaks.block_first[k] + (peaks.block_last[k] - peaks.block_first[k]) * share);
+    void add_block(ValueRange& range, qint64 k) const {
+        range.lo = std::min(range.lo, peaks.block_min[k]);
+        range.hi = std::max(range.hi, peaks.block_max[k]);
     }
+    // Between two kept samples the polyline is the straight line joining them.
     float value_at(double t) const {
         const auto i = static_cast<qint64>(std::floor(t));
         const double share = t - double(i);
         if (share == 0.0 || i >= last_index)
-            return sample(std::min(i, last_index));
-        return float(sample(i) + (double(sample(i + 1)) - sample(i)) * share);
+            return peaks.block_min[std::min(i, last_index)];
+        const float a = peaks.block_min[i];
+        return float(a + (double(peaks.block_min[i + 1]) - a) * share);
     }
 
     const TrackPeaks& peaks;
@@ -223,6 +213,9 @@ void draw_columns(QImage& image, const TrackPeaks& peaks, const VerticalMap& map
     const auto cover = [&](double from_px, double to_px, double pad, double weight) {
         const ValueRange range =
             track.range_between(from_px * samples_per_px, to_px * samples_per_px);
+        // Blocks not read yet (a picture of a track still being read) stay background.
+        if (range.empty())
+            return std::pair{0.0, 0.0};
         const double top = map.y(range.hi) - pad;
         const double bottom = map.y(range.lo) + pad;
         cover_rows(coverage, top, bottom, weight, solid_from, solid_to);
@@ -255,8 +248,8 @@ void draw_columns(QImage& image, const TrackPeaks& peaks, const VerticalMap& map
 
 } // namespace
 
-std::expected<QImage, QString> render_peaks(const TrackPeaks& peaks, int width_px, int height_px,
-                                            const QString& wave_color, const QString& bg_color) {
+std::expected<QImage, TrackError> render_peaks(const TrackPeaks& peaks, int width_px, int height_px,
+                                               const QString& wave_color, const QString& bg_color) {
     const auto wave = parse_colour(wave_color);
     if (!wave)
         return std::unexpected(wave.error());
@@ -266,30 +259,30 @@ std::expected<QImage, QString> render_peaks(const TrackPeaks& peaks, int width_p
     const std::size_t blocks = peaks.block_min.size();
     if (peaks.sample_count <= 0 || peaks.block_size < 1 || blocks == 0 ||
         peaks.block_max.size() != blocks ||
-        (peaks.block_size > 1 &&
-         (peaks.block_first.size() != blocks || peaks.block_last.size() != blocks)) ||
         qint64(blocks) != (peaks.sample_count + peaks.block_size - 1) / peaks.block_size)
-        return std::unexpected(QStringLiteral("音声データがありません"));
+        return std::unexpected(TrackError{TrackError::Code::NoSamples, {}});
 
     const int width = std::max(1, width_px);
     const int height = std::max(1, height_px);
     QImage image = blank_image(width, height, *bg);
     const VerticalMap map(peaks, height);
-    if (peaks.block_size == 1 && peaks.sample_count <= POLYLINE_SAMPLES_PER_COLUMN * width)
+    const auto read = [&](std::size_t k) { return peaks.block_min[k] <= peaks.block_max[k]; };
+    if (peaks.block_size == 1 && peaks.sample_count <= POLYLINE_SAMPLES_PER_COLUMN * width &&
+        std::ranges::all_of(std::views::iota(std::size_t{0}, blocks), read))
         draw_polyline(image, peaks, map, *wave);
     else
         draw_columns(image, peaks, map, *wave, *bg);
     return image;
 }
 
-std::expected<void, QString> write_peaks_png(const TrackPeaks& peaks, const QString& out_png,
-                                             int width_px, int height_px, const QString& wave_color,
-                                             const QString& bg_color) {
+std::expected<void, TrackError> write_peaks_png(const TrackPeaks& peaks, const QString& out_png,
+                                                int width_px, int height_px,
+                                                const QString& wave_color,
+                                                const QString& bg_color) {
     const auto image = render_peaks(peaks, width_px, height_px, wave_color, bg_color);
     if (!image)
         return std::unexpected(image.error());
-    const QString cannot_write =
-        QStringLiteral("画像を書き込めません: ") + QDir::toNativeSeparators(out_png);
+    const TrackError cannot_write{TrackError::Code::CannotWrite, QDir::toNativeSeparators(out_png)};
     // QSaveFile writes beside the target and renames only a finished file, so
     // a picture already there survives any failure.
     QSaveFile file(out_png);
@@ -309,10 +302,10 @@ bool is_colour_text(const QString& text) {
     return parse_colour(text).has_value();
 }
 
-std::expected<void, QString> render_waveform_background(const QString& audio_path,
-                                                        const QString& out_png, int width_px,
-                                                        int height_px, const QString& wave_color,
-                                                        const QString& bg_color) {
+std::expected<void, TrackError> render_waveform_background(const QString& audio_path,
+                                                           const QString& out_png, int width_px,
+                                                           int height_px, const QString& wave_color,
+                                                           const QString& bg_color) {
     // A bad colour is known before the track is decoded for nothing.
     for (const QString& colour : {wave_color, bg_color})
         if (const auto parsed = parse_colour(colour); !parsed)

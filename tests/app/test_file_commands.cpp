@@ -2,6 +2,7 @@
 // window: file dialogs and questions are answered as a user would.
 
 #include "app/main_window.h"
+#include "app/waveform_view.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/window_harness.h"
 
@@ -31,14 +32,26 @@ struct DialogSeen {
 std::shared_ptr<DialogSeen> choose_next(MainWindow& window, const QString& path,
                                         std::function<void()> after_choice = {}) {
     auto seen = std::make_shared<DialogSeen>();
-    window.choose_open_file = [seen, path, after_choice](QWidget*, const QString& caption,
-                                                         const QString& dir, const QString& filter) {
+    window.set_file_chooser([seen, path, after_choice](QWidget*, const QString& caption,
+                                                       const QString& dir, const QString& filter) {
         *seen = {caption, dir, filter};
         if (after_choice)
             after_choice();
         return path;
-    };
+    });
     return seen;
+}
+
+QString audio_name(const WindowUnderTest& t) {
+    return t.find<QLabel>("audio_name")->text();
+}
+
+QImage picture(const WindowUnderTest& t) {
+    return t.find<WaveformView>("waveform_view")->picture();
+}
+
+QLineEdit* header(const WindowUnderTest& t, const char* tag) {
+    return t.find<QLineEdit>(QString("header_") + tag);
 }
 
 QByteArray read_all(const QString& path) {
@@ -70,14 +83,17 @@ private slots:
     void open_audio_cancelled_changes_nothing() {
         WindowUnderTest t;
         auto seen = choose_next(*t.window, {});
-        t.window->open_audio();
+        t.trigger("open_audio");
         QCOMPARE(seen->caption, QString("音声を選択"));
         QCOMPARE(seen->directory, QDir::homePath());
         QCOMPARE(seen->filter, QString("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*.*)"));
-        QVERIFY(t.window->settings.allKeys().isEmpty());
-        QVERIFY(!t.window->audio_path);
+        QVERIFY(IsolatedSettings::store().allKeys().isEmpty());
         QVERIFY(t.engine->calls.filter("set_media").isEmpty());
-        QCOMPARE(t.window->audio_name_label->text(), QString("音声ファイル: (未読み込み)"));
+        QCOMPARE(audio_name(t), QString("音声ファイル: (未読み込み)"));
+        QVERIFY(!t.find<WaveformView>("waveform_view")->has_picture());
+        // No track: there is nowhere to save to.
+        t.trigger("save_lrc");
+        QCOMPARE(t.status(), QString("先に音声ファイルを開いてください"));
     }
 
     void open_audio_loads_draws_and_names_the_track() {
@@ -88,27 +104,27 @@ private slots:
 
         WindowUnderTest t;
         choose_next(*t.window, track);
-        t.window->open_audio();
+        t.trigger("open_audio");
 
-        QCOMPARE(t.window->settings.value("last_audio_dir").toString(), folder);
+        QCOMPARE(IsolatedSettings::store().value("last_audio_dir").toString(), folder);
         QCOMPARE(t.engine->calls.mid(t.engine->calls.indexOf("set_media:" + track)),
                  QStringList({"set_media:" + track, "play", "set_pause:1"}));
-        QCOMPARE(t.window->audio_path.value_or(""), track);
-        QCOMPARE(t.window->audio_name_label->text(), QString("夜の 歌.wav"));
-        QVERIFY(t.window->wave_bg_pix);
-        const QImage picture = t.window->wave_bg_pix->toImage();
-        QCOMPARE(picture.size(), QSize(1000, 220));
-        QCOMPARE(picture.pixelColor(0, 0), QColor("black"));
+        QCOMPARE(audio_name(t), QString("夜の 歌.wav"));
+        const QImage drawn = picture(t);
+        QCOMPARE(drawn.size(), QSize(1000, 220));
+        QCOMPARE(drawn.pixelColor(0, 0), QColor("black"));
         bool has_stroke = false;
-        for (int y = 0; y < picture.height() && !has_stroke; ++y)
-            has_stroke = picture.pixelColor(500, y).green() > 128;
+        for (int y = 0; y < drawn.height() && !has_stroke; ++y)
+            has_stroke = drawn.pixelColor(500, y).green() > 128;
         QVERIFY(has_stroke);
-        QVERIFY(QFile::exists(t.window->tmpdir.filePath("wave.png")));
+        // The lyrics are saved next to that track.
+        t.trigger("save_lrc");
+        QVERIFY(QFile::exists(folder + "/夜の 歌.lrc"));
 
         // The next dialog starts in that folder, also in a later run.
         WindowUnderTest later;
         auto seen = choose_next(*later.window, {});
-        later.window->open_audio();
+        later.trigger("open_audio");
         QCOMPARE(seen->directory, folder);
     }
 
@@ -121,19 +137,18 @@ private slots:
 
         WindowUnderTest t;
         choose_next(*t.window, track);
-        t.window->open_audio();
+        t.trigger("open_audio");
         choose_next(*t.window, notes);
-        t.window->open_audio();
+        t.trigger("open_audio");
 
-        QCOMPARE(t.window->audio_path.value_or(""), notes);
         QCOMPARE(t.engine->media_path, notes);
-        QCOMPARE(t.window->audio_name_label->text(), QString("notes.mp3"));
-        const QImage picture = t.window->wave_bg_pix->toImage();
-        QCOMPARE(picture.size(), QSize(1000, 220));
-        for (int x = 0; x < picture.width(); x += 7)
-            for (int y = 0; y < picture.height(); y += 5)
-                QCOMPARE(picture.pixelColor(x, y), QColor("black"));
-        QVERIFY(t.window->status->currentMessage().startsWith("波形を作成できませんでした"));
+        QCOMPARE(audio_name(t), QString("notes.mp3"));
+        const QImage drawn = picture(t);
+        QCOMPARE(drawn.size(), QSize(1000, 220));
+        for (int x = 0; x < drawn.width(); x += 7)
+            for (int y = 0; y < drawn.height(); y += 5)
+                QCOMPARE(drawn.pixelColor(x, y), QColor("black"));
+        QVERIFY(t.status().startsWith("波形を作成できませんでした"));
     }
 
     void open_lyrics_reads_fields_and_trims_lines() {
@@ -142,32 +157,28 @@ private slots:
                         "  [al:Spaced]\n[by:editor\n[offset:+200]\n[ti:Later]\n\n"
                         "[00:12.34]First line\n\xE3\x80\x80 全角\t\n");
         WindowUnderTest t;
-        t.window->ar->setText("stale");
-        t.window->lines = {"old"};
-        t.window->list_widget->addItem("old");
-        t.window->list_widget->setCurrentRow(0);
+        header(t, "ar")->setText("stale");
+        t.put_lines({"old"});
+        t.list()->setCurrentRow(0);
 
         auto seen = choose_next(*t.window, path);
-        t.window->open_lyrics();
+        t.trigger("open_lyrics");
         QCOMPARE(seen->caption, QString("歌詞ファイルを選択"));
         QCOMPARE(seen->directory, QDir::homePath());
         QCOMPARE(seen->filter, QString("Lyrics (*.lrc *.txt);;All files (*.*)"));
-        QCOMPARE(t.window->settings.value("last_lyrics_dir").toString(), files_->path());
+        QCOMPARE(IsolatedSettings::store().value("last_lyrics_dir").toString(), files_->path());
 
-        QCOMPARE(t.window->ti->text(), QString("Later"));
-        QCOMPARE(t.window->ar->text(), QString());
-        QCOMPARE(t.window->al->text(), QString());
-        QCOMPARE(t.window->by->text(), QString("edito"));
-        QCOMPARE(t.window->offset->text(), QString("+200"));
+        QCOMPARE(header(t, "ti")->text(), QString("Later"));
+        QCOMPARE(header(t, "ar")->text(), QString());
+        QCOMPARE(header(t, "al")->text(), QString());
+        QCOMPARE(header(t, "by")->text(), QString("edito"));
+        QCOMPARE(header(t, "offset")->text(), QString("+200"));
         const QStringList expected = {QChar(0xFEFF) + QString("[ti:Old]"), "[length:03:45]", "[TI:Loud]",
                                       "[al:Spaced]", "", "[00:12.34]First line",
                                       QString("全角\t")};
-        QCOMPARE(t.window->lines, expected);
-        QCOMPARE(t.window->list_widget->count(), expected.size());
-        for (int row = 0; row < expected.size(); ++row)
-            QCOMPARE(t.window->list_widget->item(row)->text(), expected[row]);
-        QCOMPARE(t.window->list_widget->currentRow(), -1);
-        QVERIFY(t.window->edit_line->text().isEmpty());
+        QCOMPARE(t.shown_lines(), expected);
+        QCOMPARE(t.list()->currentRow(), -1);
+        QVERIFY(t.edit_field()->text().isEmpty());
     }
 
     // Another encoding is not guessed, but the loss is not silent either.
@@ -176,26 +187,26 @@ private slots:
         write_all(path, "\x83\x65\x83\x58\x83\x67\n"); // "テスト" in Shift JIS
         WindowUnderTest t;
         choose_next(*t.window, path);
-        t.window->open_lyrics();
-        QCOMPARE(t.window->lines, QStringList{"eXg"});
-        const QString message = t.window->status->currentMessage();
+        t.trigger("open_lyrics");
+        QCOMPARE(t.shown_lines(), QStringList{"eXg"});
+        const QString message = t.status();
         QVERIFY2(message.contains("sjis.txt") && message.contains("3 バイト"), qPrintable(message));
 
         write_all(path, "正しい UTF-8\n");
         choose_next(*t.window, path);
-        t.window->status->clearMessage();
-        t.window->open_lyrics();
-        QVERIFY(t.window->status->currentMessage().isEmpty());
+        t.window->statusBar()->clearMessage();
+        t.trigger("open_lyrics");
+        QVERIFY(t.status().isEmpty());
     }
 
     void open_lyrics_starts_in_the_audio_folder() {
         const QString sub = files_->filePath("audio");
         QVERIFY(QDir().mkpath(sub));
+        IsolatedSettings::store().setValue("last_lyrics_dir", files_->path());
         WindowUnderTest t;
-        t.window->settings.setValue("last_lyrics_dir", files_->path());
-        t.window->audio_path = sub + "/song.mp3";
+        t.open_track(sub + "/song.mp3");
         auto seen = choose_next(*t.window, {});
-        t.window->open_lyrics();
+        t.trigger("open_lyrics");
         QCOMPARE(seen->directory, sub);
     }
 
@@ -205,35 +216,35 @@ private slots:
         const QString path = folder + "/lyrics.txt";
         write_all(path, "a\n");
         WindowUnderTest t;
-        t.window->lines = {"kept"};
-        t.window->list_widget->addItem("kept");
+        t.put_lines({"kept"});
         // The file vanishes between the choice and the read.
         choose_next(*t.window, path, [path] { QFile::remove(path); });
-        t.window->open_lyrics();
-        QCOMPARE(t.window->settings.value("last_lyrics_dir").toString(), folder);
-        QCOMPARE(t.window->lines, QStringList{"kept"});
-        QVERIFY(t.window->status->currentMessage().contains("lyrics.txt"));
+        t.trigger("open_lyrics");
+        QCOMPARE(IsolatedSettings::store().value("last_lyrics_dir").toString(), folder);
+        QCOMPARE(t.shown_lines(), QStringList{"kept"});
+        QVERIFY(t.status().contains("lyrics.txt"));
     }
 
     void save_without_audio_asks_for_it() {
         WindowUnderTest t;
-        t.window->save_lrc();
-        QCOMPARE(t.window->status->currentMessage(), QString("先に音声ファイルを開いてください"));
+        t.put_lines({"a"});
+        t.trigger("save_lrc");
+        QCOMPARE(t.status(), QString("先に音声ファイルを開いてください"));
     }
 
     void save_writes_the_worked_example() {
         QFETCH(QString, newline);
         QFETCH(QByteArray, line_end);
-        WindowUnderTest t;
         if (!newline.isNull())
-            t.window->settings.setValue("newline", newline);
-        t.window->audio_path = files_->filePath("my.song.mp3");
-        t.window->ti->setText("Morning Song");
-        t.window->ar->setText("Example Band");
-        t.window->by->setText("editor");
-        t.window->offset->setText("-150");
-        t.window->lines = {"[00:12.34]First line", "", "[00:20.00]", "[00:21.50]Second line"};
-        t.window->save_lrc();
+            IsolatedSettings::store().setValue("newline", newline);
+        WindowUnderTest t;
+        t.open_track(files_->filePath("my.song.mp3"));
+        header(t, "ti")->setText("Morning Song");
+        header(t, "ar")->setText("Example Band");
+        header(t, "by")->setText("editor");
+        header(t, "offset")->setText("-150");
+        t.put_lines({"[00:12.34]First line", "", "[00:20.00]", "[00:21.50]Second line"});
+        t.trigger("save_lrc");
 
         const QString target = files_->filePath("my.song.lrc");
         QByteArray expected;
@@ -242,7 +253,7 @@ private slots:
                                  "[00:21.50]Second line"})
             expected += QByteArray(line) + line_end;
         QCOMPARE(read_all(target), expected);
-        QCOMPARE(t.window->status->currentMessage(), "保存しました: " + target);
+        QCOMPARE(t.status(), "保存しました: " + target);
     }
     void save_writes_the_worked_example_data() {
         QTest::addColumn<QString>("newline");
@@ -257,8 +268,8 @@ private slots:
         const QString target = files_->filePath("song.lrc");
         write_all(target, "old");
         WindowUnderTest t;
-        t.window->audio_path = files_->filePath("song.mp3");
-        t.window->lines = {"new"};
+        t.open_track(files_->filePath("song.mp3"));
+        t.put_lines({"new"});
 
         QString question;
         answer_next_modal([&question](QWidget* modal) {
@@ -267,13 +278,13 @@ private slots:
             QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
             box->button(QMessageBox::No)->click();
         });
-        t.window->save_lrc();
+        t.trigger("save_lrc");
         QCOMPARE(question, QString("上書き確認|song.lrc は既に存在します。\n上書きしてよろしいですか？"));
         QCOMPARE(read_all(target), QByteArray("old"));
-        QCOMPARE(t.window->status->currentMessage(), QString("保存をキャンセルしました"));
+        QCOMPARE(t.status(), QString("保存をキャンセルしました"));
 
         press_next_box_button(QMessageBox::Yes);
-        t.window->save_lrc();
+        t.trigger("save_lrc");
         QCOMPARE(read_all(target), QByteArray("new\n"));
     }
 
@@ -281,8 +292,8 @@ private slots:
     void failed_save_warns_and_keeps_nothing_half_written() {
         QVERIFY(QDir().mkpath(files_->filePath("song.lrc")));
         WindowUnderTest t;
-        t.window->audio_path = files_->filePath("song.mp3");
-        t.window->lines = {"new"};
+        t.open_track(files_->filePath("song.mp3"));
+        t.put_lines({"new"});
         press_next_box_button(QMessageBox::Yes);
         QString warning;
         QTimer::singleShot(0, [&warning] {
@@ -292,9 +303,9 @@ private slots:
                 box->accept();
             });
         });
-        t.window->save_lrc();
+        t.trigger("save_lrc");
         QVERIFY2(warning.contains(files_->filePath("song.lrc")), qPrintable(warning));
-        QVERIFY(!t.window->status->currentMessage().startsWith("保存しました"));
+        QVERIFY(!t.status().startsWith("保存しました"));
         QVERIFY(QFileInfo(files_->filePath("song.lrc")).isDir());
     }
 
@@ -310,12 +321,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
 
         choose_next(w, track);
-        w.open_audio();
+        t.trigger("open_audio");
         t.engine->length = 3000;
         t.engine->time = 0;
         QApplication::clipboard()->setText("first\r\nsecond\nthird\n");
-        w.import_clipboard();
-        QCOMPARE(w.list_widget->currentRow(), 0);
+        t.trigger("import_clipboard");
+        QCOMPARE(t.list()->currentRow(), 0);
 
         QTest::keyClick(&w, Qt::Key_Space);
         QVERIFY(t.engine->playing);
@@ -326,8 +337,8 @@ private slots:
         t.engine->time = 2005;
         QTest::keyClick(&w, Qt::Key_Down);
         QTest::keyClick(&w, Qt::Key_Return);
-        w.ti->setText("題名");
-        w.save_lrc();
+        header(t, "ti")->setText("題名");
+        t.trigger("save_lrc");
 
         QCOMPARE(read_all(files_->filePath("cycle.lrc")),
                  QByteArray("[ti:題名]\n[00:01.23]first\n[00:01.50]\n[00:02.00]second\nthird\n"));

@@ -1,16 +1,20 @@
 #include "tests/support/window_harness.h"
 
 #include "app/main_window.h"
+#include "app/settings_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 
@@ -18,31 +22,21 @@
 
 namespace {
 
-QStringList shown_texts(const QListWidget& list) {
-    QStringList texts;
-    for (int row = 0; row < list.count(); ++row)
-        texts << list.item(row)->text();
-    return texts;
-}
-
-// Puts lines into the window the way opening a file leaves them: both
-// sequences filled, no row current.
-void fill(MainWindow& w, const QStringList& lines) {
-    w.lines = lines;
-    w.list_widget->clear();
-    w.list_widget->addItems(lines);
-}
-
 // current < 0: no current row. selected false: the current row is kept but
 // its item deselected, as a Ctrl+click leaves it.
-void place_cursor(MainWindow& w, int current, bool selected) {
+void place_cursor(QListWidget& list, int current, bool selected) {
     if (current < 0) {
-        w.list_widget->setCurrentRow(-1);
+        list.setCurrentRow(-1);
         return;
     }
-    w.list_widget->setCurrentRow(current);
+    list.setCurrentRow(current);
     if (!selected)
-        w.list_widget->setCurrentRow(current, QItemSelectionModel::Deselect);
+        list.setCurrentRow(current, QItemSelectionModel::Deselect);
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList set_time_calls(const FakeEngine& engine) {
@@ -138,23 +132,91 @@ class TestLineCommands : public QObject {
     void double_click_seek();
 
   private:
-    void check_in_step() const {
-        QCOMPARE(shown_texts(*win->window->list_widget), win->window->lines);
-    }
-    QString status() const { return win->window->status->currentMessage(); }
+    // The lines the list shows are the lines a save writes: saves them next
+    // to the open track and compares. The status bar keeps its message.
+    void check_in_step() const;
+    // The row the window holds as current after a move or a stamp, as the
+    // tick shows it: played from the start, where no line has begun yet.
+    std::optional<int> held_row() const;
+    // How many deletions Undo brings back; undoes them all.
+    int undo_depth() const;
+    QTimer* hold_timer() const { return win->find<QTimer>("line_hold_timer"); }
+    QString status() const { return win->status(); }
+    QListWidget& list() const { return *win->list(); }
+    QString edit_text() const { return win->edit_field()->text(); }
+    void set_font_size(int size) const;
 
     std::unique_ptr<IsolatedSettings> isolated;
+    std::unique_ptr<QTemporaryDir> files;
     std::unique_ptr<WindowUnderTest> win;
 };
 
+void TestLineCommands::check_in_step() const {
+    const QString message = status();
+    const QString target = files->filePath("song.lrc");
+    QFile::remove(target);
+    win->trigger("save_lrc");
+    win->window->statusBar()->showMessage(message);
+    // A line may begin with U+FEFF: it is text here, not a byte-order mark.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringList saved = QString(utf8.decode(read_all(target))).split('\n');
+    QCOMPARE(saved.takeLast(), QString()); // after the last line's break
+    for (const char* field : {"header_ti", "header_ar", "header_al", "header_by", "header_offset"}) {
+        if (!win->find<QLineEdit>(field)->text().isEmpty())
+            saved.removeFirst();
+    }
+    QCOMPARE(saved, win->shown_lines());
+}
+
+std::optional<int> TestLineCommands::held_row() const {
+    FakeEngine& engine = *win->engine;
+    const bool playing = engine.playing;
+    const EngineState state = engine.scripted_state;
+    const qint64 time = engine.time;
+    const qint64 length = engine.length;
+    engine.playing = true;
+    engine.scripted_state = EngineState::Playing;
+    engine.time = 0;
+    engine.length = 600000;
+    win->tick();
+    const std::optional<int> shown = win->playing_line();
+    engine.playing = playing;
+    engine.scripted_state = state;
+    engine.time = time;
+    engine.length = length;
+    win->tick();
+    return shown;
+}
+
+int TestLineCommands::undo_depth() const {
+    for (int depth = 0; depth < 10000; ++depth) {
+        win->trigger("undo_delete");
+        if (status() == "元に戻す操作はありません")
+            return depth;
+    }
+    return -1;
+}
+
+void TestLineCommands::set_font_size(int size) const {
+    answer_next_modal([size](QWidget* modal) {
+        auto* dialog = qobject_cast<SettingsDialog*>(modal);
+        dialog->font_size_spin->setValue(size);
+        dialog->accept();
+    });
+    win->trigger("open_settings");
+}
+
 void TestLineCommands::init() {
+    files = std::make_unique<QTemporaryDir>();
     win = std::make_unique<WindowUnderTest>();
+    win->open_track(files->filePath("song.mp3"));
     win->engine->time = 83450;
     QGuiApplication::clipboard()->clear();
 }
 
 void TestLineCommands::cleanup() {
     win.reset();
+    files.reset();
 }
 
 // ---------------------------------------------------------------- stamping
@@ -195,48 +257,45 @@ void TestLineCommands::stamp_time() {
     QFETCH(int, current_after);
     QFETCH(QString, edit_after);
 
-    MainWindow& w = *win->window;
-    fill(w, before);
-    place_cursor(w, current, selected);
-    w.stamp_time();
+        win->put_lines(before);
+    place_cursor(list(), current, selected);
+    win->trigger("stamp_time");
 
-    QCOMPARE(w.lines, after);
+    QCOMPARE(win->shown_lines(), after);
     check_in_step();
-    QCOMPARE(w.list_widget->currentRow(), current_after);
-    QCOMPARE(w.edit_line->text(), edit_after);
+    QCOMPARE(list().currentRow(), current_after);
+    QCOMPARE(edit_text(), edit_after);
     QCOMPARE(status(), QString());
     const bool stamped = before != after;
-    QCOMPARE(w.manual_select, stamped);
-    QCOMPARE(w.manual_index, stamped ? std::optional<int>(current_after) : std::nullopt);
-    QVERIFY(!w.manual_timer->isActive());
+    QVERIFY(!hold_timer()->isActive());
+    QCOMPARE(held_row(), stamped ? std::optional<int>(current_after) : std::nullopt);
 }
 
 void TestLineCommands::stamp_time_centres_next_line() {
-    MainWindow& w = *win->window;
-    QStringList many;
+        QStringList many;
     for (int i = 0; i < 200; ++i)
         many << QString("line %1").arg(i);
-    fill(w, many);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.list_widget->setCurrentRow(99);
-    w.list_widget->scrollToTop();
+    win->put_lines(many);
+    win->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win->window.get()));
+    list().setCurrentRow(99);
+    list().scrollToTop();
 
-    w.stamp_time();
-    const QRect next = w.list_widget->visualItemRect(w.list_widget->item(100));
-    const int middle = w.list_widget->viewport()->height() / 2;
+    win->trigger("stamp_time");
+    const QRect next = list().visualItemRect(list().item(100));
+    const int middle = list().viewport()->height() / 2;
     QVERIFY2(qAbs(next.center().y() - middle) <= next.height(),
              qPrintable(QString("row 100 at y %1, middle %2").arg(next.center().y()).arg(middle)));
 
     // Moving down past the bottom edge scrolls only as far as needed: the new
     // row ends up at the bottom, not in the middle.
-    w.list_widget->scrollToTop();
-    const int height = w.list_widget->viewport()->height();
-    const int last_seen = w.list_widget->row(w.list_widget->itemAt(5, height - 5));
+    list().scrollToTop();
+    const int height = list().viewport()->height();
+    const int last_seen = list().row(list().itemAt(5, height - 5));
     QVERIFY(last_seen > 0);
-    w.list_widget->setCurrentRow(last_seen);
-    w.move_line(+1);
-    const QRect moved = w.list_widget->visualItemRect(w.list_widget->item(last_seen + 1));
+    list().setCurrentRow(last_seen);
+    win->trigger("move_down");
+    const QRect moved = list().visualItemRect(list().item(last_seen + 1));
     QVERIFY2(moved.bottom() <= height && moved.bottom() > height - 2 * moved.height(),
              qPrintable(QString("row at %1..%2, view height %3")
                             .arg(moved.top())
@@ -247,61 +306,59 @@ void TestLineCommands::stamp_time_centres_next_line() {
 // All rows share one height, measured on one row; a Latin or empty line there
 // must not make the Japanese rows shorter than their text, at any font size.
 void TestLineCommands::rows_hold_japanese_text() {
-    MainWindow& w = *win->window;
-    const QStringList texts{"[00:01.00]歌詞の行です", "abc", ""};
-    fill(w, texts);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QStringList texts{"[00:01.00]歌詞の行です", "abc", ""};
+    win->put_lines(texts);
+    win->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win->window.get()));
     for (const int size : {12, 9, 28}) {
-        w.apply_font_size(size);
+        set_font_size(size);
         QListWidget natural;
-        natural.setFont(w.list_widget->font());
+        natural.setFont(list().font());
         natural.addItems(texts);
         const int needed = natural.sizeHintForIndex(natural.model()->index(0, 0)).height();
         QApplication::processEvents();
         for (int row = 0; row < texts.size(); ++row)
-            QVERIFY2(w.list_widget->visualItemRect(w.list_widget->item(row)).height() >= needed,
+            QVERIFY2(list().visualItemRect(list().item(row)).height() >= needed,
                      qPrintable(
                          QString("font %1, row %2: %3 < %4")
                              .arg(size)
                              .arg(row)
-                             .arg(w.list_widget->visualItemRect(w.list_widget->item(row)).height())
+                             .arg(list().visualItemRect(list().item(row)).height())
                              .arg(needed)));
     }
 }
 
 void TestLineCommands::keys_from_the_focused_edit_field() {
-    MainWindow& w = *win->window;
-    fill(w, {"a", "b", "c"});
-    w.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.list_widget->setCurrentRow(0);
-    w.edit_line->setFocus();
-    QTRY_VERIFY(w.edit_line->hasFocus());
+        win->put_lines({"a", "b", "c"});
+    win->window->show();
+    win->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win->window.get()));
+    list().setCurrentRow(0);
+    win->edit_field()->setFocus();
+    QTRY_VERIFY(win->edit_field()->hasFocus());
 
     // Typed but not applied: Enter stamps the stored text and the field moves
     // on to the next line.
-    QTest::keyClicks(w.edit_line, "typed");
-    QTest::keyClick(w.edit_line, Qt::Key_Return);
-    QCOMPARE(w.lines, (QStringList{"[01:23.45]a", "b", "c"}));
-    QCOMPARE(w.edit_line->text(), QString("b"));
+    QTest::keyClicks(win->edit_field(), "typed");
+    QTest::keyClick(win->edit_field(), Qt::Key_Return);
+    QCOMPARE(win->shown_lines(), (QStringList{"[01:23.45]a", "b", "c"}));
+    QCOMPARE(edit_text(), QString("b"));
 
-    QTest::keyClick(w.edit_line, Qt::Key_Down);
-    QCOMPARE(w.list_widget->currentRow(), 2);
-    QTest::keyClick(w.edit_line, Qt::Key_Up);
-    QCOMPARE(w.list_widget->currentRow(), 1);
+    QTest::keyClick(win->edit_field(), Qt::Key_Down);
+    QCOMPARE(list().currentRow(), 2);
+    QTest::keyClick(win->edit_field(), Qt::Key_Up);
+    QCOMPARE(list().currentRow(), 1);
 
-    QTest::keyClick(w.edit_line, Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(w.lines, (QStringList{"[01:23.45]a", "[01:23.45]", "b", "c"}));
-    QCOMPARE(w.list_widget->currentRow(), 1);
+    QTest::keyClick(win->edit_field(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(win->shown_lines(), (QStringList{"[01:23.45]a", "[01:23.45]", "b", "c"}));
+    QCOMPARE(list().currentRow(), 1);
 
     // Backspace belongs to the field: it edits the text, no line is deleted.
-    QTest::keyClick(w.edit_line, Qt::Key_Backspace);
-    QCOMPARE(w.lines.size(), 4);
-    QVERIFY(w.undo_stack.isEmpty());
-    QCOMPARE(w.edit_line->text(), QString("[01:23.45"));
+    QTest::keyClick(win->edit_field(), Qt::Key_Backspace);
+    QCOMPARE(win->shown_lines().size(), 4);
+    QCOMPARE(edit_text(), QString("[01:23.45"));
     check_in_step();
+    QCOMPARE(undo_depth(), 0);
 }
 
 // Commands that put a new line in front of the current row; they differ only
@@ -348,21 +405,20 @@ void TestLineCommands::inserting_commands() {
     QFETCH(QStringList, after);
     QFETCH(QString, message);
 
-    MainWindow& w = *win->window;
-    fill(w, before);
-    place_cursor(w, current, selected);
-    w.edit_line->setText("stale");
-    QVERIFY(QMetaObject::invokeMethod(&w, command.toLatin1().constData()));
+        win->put_lines(before);
+    place_cursor(list(), current, selected);
+    win->edit_field()->setText("stale");
+    win->trigger(command);
 
-    QCOMPARE(w.lines, after);
+    QCOMPARE(win->shown_lines(), after);
     check_in_step();
     const int row = std::max(current, 0);
-    QCOMPARE(w.list_widget->currentRow(), row);
-    QCOMPARE(w.list_widget->selectedItems().size(), 1);
-    QCOMPARE(w.list_widget->row(w.list_widget->selectedItems().first()), row);
-    QCOMPARE(w.edit_line->text(), after[row]);
+    QCOMPARE(list().currentRow(), row);
+    QCOMPARE(list().selectedItems().size(), 1);
+    QCOMPARE(list().row(list().selectedItems().first()), row);
+    QCOMPARE(edit_text(), after[row]);
     QCOMPARE(status(), message);
-    QVERIFY(w.undo_stack.isEmpty());
+    QCOMPARE(undo_depth(), 0);
 }
 
 void TestLineCommands::move_line_data() {
@@ -389,58 +445,54 @@ void TestLineCommands::move_line() {
     QFETCH(int, step);
     QFETCH(int, expected);
 
-    MainWindow& w = *win->window;
-    QStringList before;
+        QStringList before;
     for (int i = 0; i < count; ++i)
         before << QString("line %1").arg(i);
-    fill(w, before);
-    place_cursor(w, current, selected);
-    w.move_line(step);
+    win->put_lines(before);
+    place_cursor(list(), current, selected);
+    win->trigger(step < 0 ? "move_up" : "move_down");
 
-    QCOMPARE(w.lines, before);
+    QCOMPARE(win->shown_lines(), before);
     check_in_step();
-    QCOMPARE(w.list_widget->currentRow(), expected);
+    QCOMPARE(list().currentRow(), expected);
     if (expected < 0) {
-        QVERIFY(!w.manual_select);
-        QVERIFY(!w.manual_timer->isActive());
+        QVERIFY(!hold_timer()->isActive());
+        QCOMPARE(held_row(), std::nullopt);
         return;
     }
-    QCOMPARE(w.list_widget->selectedItems().size(), 1);
-    QCOMPARE(w.edit_line->text(), before[expected]);
-    QVERIFY(w.manual_select);
-    QCOMPARE(w.manual_index, std::optional<int>(expected));
+    QCOMPARE(list().selectedItems().size(), 1);
+    QCOMPARE(edit_text(), before[expected]);
+    QCOMPARE(held_row(), std::optional<int>(expected));
 }
 
 void TestLineCommands::hold_after_each_command() {
-    MainWindow& w = *win->window;
-    fill(w, {"a", "b", "c"});
+        win->put_lines({"a", "b", "c"});
 
     // Stamping holds the next row but leaves the timer alone...
-    w.list_widget->setCurrentRow(0);
-    w.stamp_time();
-    QVERIFY(w.manual_select);
-    QCOMPARE(w.manual_index, std::optional<int>(1));
-    QVERIFY(!w.manual_timer->isActive());
+    list().setCurrentRow(0);
+    win->trigger("stamp_time");
+    QCOMPARE(held_row(), std::optional<int>(1));
+    QVERIFY(!hold_timer()->isActive());
 
     // ...while moving and gap stamping hold for two seconds each.
-    w.move_line(+1);
-    QCOMPARE(w.manual_index, std::optional<int>(2));
-    QVERIFY(w.manual_timer->isActive());
-    QCOMPARE(w.manual_timer->interval(), 2000);
-    QVERIFY(w.manual_timer->isSingleShot());
+    win->trigger("move_down");
+    QCOMPARE(held_row(), std::optional<int>(2));
+    QVERIFY(hold_timer()->isActive());
+    QCOMPARE(hold_timer()->interval(), 2000);
+    QVERIFY(hold_timer()->isSingleShot());
 
-    w.stamp_blank();
-    QCOMPARE(w.manual_index, std::optional<int>(2));
-    QVERIFY(w.manual_timer->isActive());
+    win->trigger("stamp_blank");
+    QCOMPARE(held_row(), std::optional<int>(2));
+    QVERIFY(hold_timer()->isActive());
 
     // A stamp while that timer runs moves the held row; the timer's expiry
     // then ends the hold.
-    w.stamp_time();
-    QCOMPARE(w.manual_index, std::optional<int>(3));
-    QVERIFY(w.manual_timer->isActive());
-    w.manual_timer->start(1);
-    QTRY_VERIFY(!w.manual_select);
-    QCOMPARE(w.manual_index, std::optional<int>());
+    win->trigger("stamp_time");
+    QCOMPARE(held_row(), std::optional<int>(3));
+    QVERIFY(hold_timer()->isActive());
+    hold_timer()->start(1);
+    QTRY_VERIFY(!hold_timer()->isActive());
+    QCOMPARE(held_row(), std::nullopt);
 }
 
 // ------------------------------------------------------- deleting, undoing
@@ -457,7 +509,10 @@ void TestLineCommands::delete_and_undo_data() {
     QTest::addColumn<int>("stack_after");
     QTest::addColumn<QString>("message");
 
-    const QString deleted = "行を削除しました (command+Zで戻せます)";
+    // The platform's name for the Undo keys: Ctrl+Z here.
+    const QString deleted = "行を削除しました (" +
+                            QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText) +
+                            "で戻せます)";
     const QString restored = "削除を元に戻しました";
     const QStringList abcd{"a", "b", "c", "d"};
 
@@ -503,76 +558,74 @@ void TestLineCommands::delete_and_undo() {
     QFETCH(int, stack_after);
     QFETCH(QString, message);
 
-    MainWindow& w = *win->window;
-    fill(w, before);
+        win->put_lines(before);
     for (const QString& step : steps) {
         if (step.startsWith("row "))
-            w.list_widget->setCurrentRow(step.mid(4).toInt());
+            list().setCurrentRow(step.mid(4).toInt());
         else if (step == "deselect")
-            place_cursor(w, w.list_widget->currentRow(), false);
+            place_cursor(list(), list().currentRow(), false);
         else if (step.startsWith("replace "))
-            fill(w, step.mid(8).split(' '));
+            win->put_lines(step.mid(8).split(' '));
         else if (step == "none")
-            place_cursor(w, -1, false);
+            place_cursor(list(), -1, false);
         else if (step == "delete")
-            w.delete_line();
+            win->trigger("delete_line");
         else if (step == "undo")
-            w.undo_delete();
+            win->trigger("undo_delete");
         else if (step == "clear") {
             press_next_box_button(QMessageBox::Yes);
-            w.clear_all_lines();
+            win->trigger("clear_all_lines");
         } else
             QFAIL(qPrintable("unknown step " + step));
         check_in_step();
     }
-    QCOMPARE(w.lines, after);
-    QCOMPARE(w.list_widget->currentRow(), current_after);
-    QCOMPARE(w.undo_stack.size(), stack_after);
+    QCOMPARE(win->shown_lines(), after);
+    QCOMPARE(list().currentRow(), current_after);
     QCOMPARE(status(), message);
     if (current_after >= 0) {
-        QCOMPARE(w.list_widget->selectedItems().size(), 1);
-        QCOMPARE(w.edit_line->text(), after[current_after]);
+        QCOMPARE(list().selectedItems().size(), 1);
+        QCOMPARE(edit_text(), after[current_after]);
     }
+    QCOMPARE(undo_depth(), stack_after);
 }
 
 void TestLineCommands::clear_all_lines() {
-    MainWindow& w = *win->window;
-
+    
     // Nothing to clear: a message and no question.
     {
         NoQuestion no_question;
-        w.clear_all_lines();
+        win->trigger("clear_all_lines");
         QVERIFY(!no_question.asked);
     }
     QCOMPARE(status(), QString("削除する行がありません"));
 
-    fill(w, {"a", "b"});
-    w.list_widget->setCurrentRow(1);
-    w.delete_line();
-    w.status->clearMessage();
-    w.ti->setText("title");
+    win->put_lines({"a", "b"});
+    list().setCurrentRow(1);
+    win->trigger("delete_line");
+    win->window->statusBar()->clearMessage();
+    win->find<QLineEdit>("header_ti")->setText("title");
 
     auto seen = answer_question(QMessageBox::No);
-    w.clear_all_lines();
+    win->trigger("clear_all_lines");
     QVERIFY(seen->shown);
-    QCOMPARE(seen->parent, &w);
+    QCOMPARE(seen->parent, win->window.get());
     QCOMPARE(seen->title, QString("確認"));
     QCOMPARE(seen->text, QString("歌詞行をすべて削除してよろしいですか？"));
     QCOMPARE(seen->buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(seen->default_button, QMessageBox::No);
-    QCOMPARE(w.lines, QStringList{"a"});
+    QCOMPARE(win->shown_lines(), QStringList{"a"});
     QCOMPARE(status(), QString());
 
     seen = answer_question(QMessageBox::Yes);
-    w.clear_all_lines();
+    win->trigger("clear_all_lines");
     QVERIFY(seen->shown);
-    QVERIFY(w.lines.isEmpty());
+    QVERIFY(win->shown_lines().isEmpty());
     check_in_step();
-    QCOMPARE(w.list_widget->currentRow(), -1);
-    QCOMPARE(w.edit_line->text(), QString());
+    QCOMPARE(list().currentRow(), -1);
+    QCOMPARE(edit_text(), QString());
     QCOMPARE(status(), QString("すべての歌詞行を削除しました"));
-    QCOMPARE(w.undo_stack.size(), 1);
-    QCOMPARE(w.ti->text(), QString("title"));
+    QCOMPARE(win->find<QLineEdit>("header_ti")->text(), QString("title"));
+    QCOMPARE(undo_depth(), 1);
 }
 
 // ---------------------------------------------------------------- clipboard
@@ -603,52 +656,50 @@ void TestLineCommands::import_clipboard() {
     QFETCH(QString, clipboard);
     QFETCH(QStringList, expected);
 
-    MainWindow& w = *win->window;
-    QGuiApplication::clipboard()->setText(clipboard);
+        QGuiApplication::clipboard()->setText(clipboard);
     NoQuestion no_question;
-    w.import_clipboard();
+    win->trigger("import_clipboard");
     QVERIFY(!no_question.asked);
 
-    QCOMPARE(w.lines, expected);
+    QCOMPARE(win->shown_lines(), expected);
     check_in_step();
     if (expected.isEmpty()) {
         QCOMPARE(status(), QString("クリップボードにテキストがありません"));
-        QCOMPARE(w.list_widget->currentRow(), -1);
+        QCOMPARE(list().currentRow(), -1);
     } else {
         QCOMPARE(status(), QString("クリップボードから歌詞を取り込みました"));
-        QCOMPARE(w.list_widget->currentRow(), 0);
-        QCOMPARE(w.edit_line->text(), expected.first());
+        QCOMPARE(list().currentRow(), 0);
+        QCOMPARE(edit_text(), expected.first());
     }
 }
 
 void TestLineCommands::import_over_existing_lines() {
-    MainWindow& w = *win->window;
-    fill(w, {"old 1", "old 2"});
-    w.list_widget->setCurrentRow(1);
-    w.delete_line();
+        win->put_lines({"old 1", "old 2"});
+    list().setCurrentRow(1);
+    win->trigger("delete_line");
     QGuiApplication::clipboard()->setText("new 1\nnew 2\n");
 
     auto seen = answer_question(QMessageBox::No);
-    w.import_clipboard();
+    win->trigger("import_clipboard");
     QVERIFY(seen->shown);
-    QCOMPARE(seen->parent, &w);
+    QCOMPARE(seen->parent, win->window.get());
     QCOMPARE(seen->title, QString("上書き確認"));
     QCOMPARE(seen->text,
              QString("既に歌詞データがあります。クリップボードの内容で上書きしますか？"));
     QCOMPARE(seen->buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(seen->default_button, QMessageBox::No);
-    QCOMPARE(w.lines, QStringList{"old 1"});
+    QCOMPARE(win->shown_lines(), QStringList{"old 1"});
     QCOMPARE(status(), QString("取り込みをキャンセルしました"));
 
     seen = answer_question(QMessageBox::Yes);
-    w.import_clipboard();
+    win->trigger("import_clipboard");
     QVERIFY(seen->shown);
-    QCOMPARE(w.lines, (QStringList{"new 1", "new 2"}));
+    QCOMPARE(win->shown_lines(), (QStringList{"new 1", "new 2"}));
     check_in_step();
-    QCOMPARE(w.list_widget->currentRow(), 0);
-    QCOMPARE(w.edit_line->text(), QString("new 1"));
+    QCOMPARE(list().currentRow(), 0);
+    QCOMPARE(edit_text(), QString("new 1"));
     QCOMPARE(status(), QString("クリップボードから歌詞を取り込みました"));
-    QCOMPARE(w.undo_stack.size(), 1);
+    QCOMPARE(undo_depth(), 1);
 }
 
 // ------------------------------------------------------ edit field, seeking
@@ -669,16 +720,15 @@ void TestLineCommands::apply_edit() {
     QFETCH(QString, typed);
     QFETCH(QStringList, after);
 
-    MainWindow& w = *win->window;
-    fill(w, {"a", "b", "c"});
-    place_cursor(w, 1, selected);
-    w.edit_line->setText(typed);
-    w.btn_apply->click();
+        win->put_lines({"a", "b", "c"});
+    place_cursor(list(), 1, selected);
+    win->edit_field()->setText(typed);
+    win->find<QPushButton>("apply_edit_button")->click();
 
-    QCOMPARE(w.lines, after);
+    QCOMPARE(win->shown_lines(), after);
     check_in_step();
-    QCOMPARE(w.list_widget->currentRow(), 1);
-    QCOMPARE(w.list_widget->selectedItems().size(), selected ? 1 : 0);
+    QCOMPARE(list().currentRow(), 1);
+    QCOMPARE(list().selectedItems().size(), selected ? 1 : 0);
     QCOMPARE(status(), QString());
 }
 
@@ -696,14 +746,13 @@ void TestLineCommands::double_click_seek() {
     QFETCH(QString, line);
     QFETCH(QStringList, seeks);
 
-    MainWindow& w = *win->window;
-    fill(w, {"other", line});
-    w.list_widget->setCurrentRow(0);
-    emit w.list_widget->itemDoubleClicked(w.list_widget->item(1));
+        win->put_lines({"other", line});
+    list().setCurrentRow(0);
+    emit list().itemDoubleClicked(list().item(1));
 
     QCOMPARE(set_time_calls(*win->engine), seeks);
-    QCOMPARE(w.lines, (QStringList{"other", line}));
-    QCOMPARE(w.list_widget->currentRow(), 0);
+    QCOMPARE(win->shown_lines(), (QStringList{"other", line}));
+    QCOMPARE(list().currentRow(), 0);
 }
 
 QTEST_MAIN(TestLineCommands)

@@ -1,5 +1,7 @@
+#include "app/error_text.h"
 #include "app/footer_bar.h"
 #include "app/settings_dialog.h"
+#include "app/waveform_view.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/window_harness.h"
 #include "waveform/track_peaks.h"
@@ -49,7 +51,7 @@ struct Shown {
 };
 
 // Runs open_settings; `act` may change the dialog and must end it.
-void run_settings(MainWindow& window, std::function<void(SettingsDialog*)> act) {
+void run_settings(const WindowUnderTest& window, std::function<void(SettingsDialog*)> act) {
     bool answered = false;
     answer_next_modal([&](QWidget* modal) {
         auto* dialog = qobject_cast<SettingsDialog*>(modal);
@@ -57,11 +59,11 @@ void run_settings(MainWindow& window, std::function<void(SettingsDialog*)> act) 
         answered = true;
         act(dialog);
     });
-    window.open_settings();
+    window.trigger("open_settings");
     QVERIFY(answered);
 }
 
-Shown peek_and_cancel(MainWindow& window) {
+Shown peek_and_cancel(const WindowUnderTest& window) {
     Shown shown;
     run_settings(window, [&](SettingsDialog* dialog) {
         shown = {dialog->font_size_spin->value(), dialog->btn_wave->text(), dialog->btn_bg->text(),
@@ -94,7 +96,7 @@ void answer_colour_chooser(QColor pick, QColor* started_at) {
 // would only repeat what failed_redraw_is_reported_and_settings_stay shows.
 #define SKIP_UNLESS_DECODABLE(path)                                                                \
     if (const auto peaks = read_track_peaks(path); !peaks)                                         \
-        QSKIP(qPrintable("the waveform library cannot read the fixture: " + peaks.error()));
+        QSKIP(qPrintable("the waveform library cannot read the fixture: " + error_text(peaks.error())));
 
 bool has_colour(const QImage& image, QColor colour) {
     for (int y = 0; y < image.height(); ++y)
@@ -102,6 +104,10 @@ bool has_colour(const QImage& image, QColor colour) {
             if (image.pixelColor(x, y) == colour)
                 return true;
     return false;
+}
+
+QImage shown_picture(const WindowUnderTest& window) {
+    return window.find<WaveformView>("waveform_view")->picture();
 }
 
 const QString SAVED_PREFIX = "設定を保存しました";
@@ -193,7 +199,7 @@ void TestSettings::dialog_presets_from_store() {
     fill_store(stored);
     WindowUnderTest under_test;
 
-    const Shown shown = peek_and_cancel(*under_test.window);
+    const Shown shown = peek_and_cancel(under_test);
 
     QCOMPARE(shown.title, "設定");
     QCOMPARE(shown.size, size);
@@ -254,7 +260,7 @@ void TestSettings::acceptance_stores_applies_and_reports() {
     QFETCH(QString, message);
     fill_store(stored);
     WindowUnderTest under_test;
-    MainWindow& window = *under_test.window;
+    const WindowUnderTest& window = under_test;
 
     run_settings(window, [&](SettingsDialog* dialog) {
         if (set_size >= 0)
@@ -270,8 +276,8 @@ void TestSettings::acceptance_stores_applies_and_reports() {
     for (const QString& key : expected.keys())
         expected[key] = expected[key].toString();
     QCOMPARE(written, expected);
-    QCOMPARE(window.status->currentMessage(), message);
-    QCOMPARE(window.list_widget->font().pointSize(), expected["lyrics_font_size"].toInt());
+    QCOMPARE(window.status(), message);
+    QCOMPARE(window.list()->font().pointSize(), expected["lyrics_font_size"].toInt());
 }
 
 void TestSettings::ending_without_acceptance_changes_nothing_data() {
@@ -286,7 +292,7 @@ void TestSettings::ending_without_acceptance_changes_nothing() {
     const Store stored{{"lyrics_font_size", 14}};
     fill_store(stored);
     WindowUnderTest under_test;
-    MainWindow& window = *under_test.window;
+    const WindowUnderTest& window = under_test;
 
     run_settings(window, [how](SettingsDialog* dialog) {
         dialog->font_size_spin->setValue(30);
@@ -301,8 +307,8 @@ void TestSettings::ending_without_acceptance_changes_nothing() {
     });
 
     QCOMPARE(read_store(), stored);
-    QCOMPARE(window.list_widget->font().pointSize(), 14);
-    QCOMPARE(window.status->currentMessage(), QString());
+    QCOMPARE(window.list()->font().pointSize(), 14);
+    QCOMPARE(window.status(), QString());
 }
 
 void TestSettings::colour_chooser_starts_white_and_cancel_keeps_colour_data() {
@@ -341,34 +347,40 @@ void TestSettings::colour_chooser_starts_white_and_cancel_keeps_colour() {
 
 void TestSettings::font_reaches_exactly_the_editing_widgets() {
     WindowUnderTest under_test;
-    MainWindow& window = *under_test.window;
+    const WindowUnderTest& window = under_test;
+
+    const auto labelled = [&window](const QString& text) -> QWidget* {
+        for (QLabel* label : window.window->findChildren<QLabel*>())
+            if (label->text() == text)
+                return label;
+        qFatal("no label %s", qPrintable(text));
+    };
 
     // Twice, so that a first call that had changed the application font
     // would show in the second.
     for (const int size : {30, 9}) {
-        window.apply_font_size(size);
+        run_settings(window, [size](SettingsDialog* dialog) {
+            dialog->font_size_spin->setValue(size);
+            dialog->accept();
+        });
         QCOMPARE(QApplication::font().pointSize(), default_point_size);
 
-        QList<QWidget*> grown = {window.list_widget,
-                                 window.edit_line,
-                                 window.edit_label,
-                                 window.play_pos_label,
-                                 window.time_label,
-                                 window.volume_label,
-                                 window.btn_apply,
-                                 window.btn_insert,
-                                 window.btn_delete,
-                                 window.footer,
-                                 window.meta_box,
-                                 window.ti,
-                                 window.ar,
-                                 window.al,
-                                 window.by,
-                                 window.offset,
-                                 window.audio_name_label};
-        for (QLabel* label : window.meta_labels)
-            grown << label;
-        const auto footer_buttons = window.footer->findChildren<QPushButton*>();
+        QList<QWidget*> grown = {window.list(),
+                                 window.edit_field(),
+                                 labelled("選択行編集"),
+                                 labelled("再生位置:"),
+                                 window.find<QLabel>("clock"),
+                                 labelled("\u3000音量\u3000:"),
+                                 window.find<QPushButton>("apply_edit_button"),
+                                 window.find<QPushButton>("insert_line_button"),
+                                 window.find<QPushButton>("delete_line_button"),
+                                 window.find<QWidget>("footer"),
+                                 window.find<QWidget>("header_fields"),
+                                 window.find<QWidget>("audio_name")};
+        for (QWidget* header : window.find<QWidget>("header_fields")->findChildren<QWidget*>())
+            grown << header;
+        QCOMPARE(grown.size(), 12 + 10);
+        const auto footer_buttons = window.find<QWidget>("footer")->findChildren<QPushButton*>();
         QCOMPARE(footer_buttons.size(), 9);
         for (QPushButton* button : footer_buttons)
             grown << button;
@@ -376,14 +388,14 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
             QVERIFY2(widget->font().pointSize() == size,
                      qPrintable(widget->objectName() + widget->metaObject()->className()));
 
-        QList<QWidget*> kept = {window.rate_input, window.status};
-        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        QList<QWidget*> kept = {window.find<QLineEdit>("rate_field"), window.window->statusBar()};
+        for (QPushButton* button : window.window->findChildren<QPushButton*>()) {
             const QString text = button->text();
             if (text == "再生/一時停止(Space)" || text == "-0.25x" || text == "1.0x" ||
                 text == "+0.25x")
                 kept << button;
         }
-        for (QLabel* label : window.findChildren<QLabel*>())
+        for (QLabel* label : window.window->findChildren<QLabel*>())
             if (label->text() == "速度:")
                 kept << label;
         QCOMPARE(kept.size(), 7);
@@ -391,7 +403,7 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
             QCOMPARE(widget->font().pointSize(), default_point_size);
 
         // A dialog over the window does not inherit the lyric size.
-        SettingsDialog dialog(size, "lf", "lime", "black", &window);
+        SettingsDialog dialog(size, "lf", "lime", "black", window.window.get());
         QCOMPARE(dialog.btn_wave->font().pointSize(), default_point_size);
     }
 }
@@ -411,8 +423,8 @@ void TestSettings::start_up_applies_stored_font_size() {
     if (stored.isValid())
         fill_store({{"lyrics_font_size", stored}});
     WindowUnderTest under_test;
-    QCOMPARE(under_test.window->list_widget->font().pointSize(), applied);
-    QCOMPARE(under_test.window->footer->font().pointSize(), applied);
+    QCOMPARE(under_test.list()->font().pointSize(), applied);
+    QCOMPARE(under_test.find<QWidget>("footer")->font().pointSize(), applied);
     QCOMPARE(QApplication::font().pointSize(), default_point_size);
     // Start-up reads the store and writes nothing back.
     QCOMPARE(read_store().contains("lyrics_font_size"), stored.isValid());
@@ -441,44 +453,40 @@ void TestSettings::acceptance_redraws_open_track_in_chosen_colours() {
     QVERIFY(write_sine_wav(track, 0.5, 8000, 220.0, 30000));
     SKIP_UNLESS_DECODABLE(track);
     WindowUnderTest under_test;
-    MainWindow& window = *under_test.window;
-    window.audio_path = track;
+    const WindowUnderTest& window = under_test;
+    window.open_track(track);
 
     run_settings(window, [](SettingsDialog* dialog) { dialog->accept(); });
 
-    QVERIFY2(window.status->currentMessage().startsWith(SAVED_PREFIX + " ("),
-             qPrintable(window.status->currentMessage()));
-    const QImage drawn(window.tmpdir.filePath("wave.png"));
+    QVERIFY2(window.status().startsWith(SAVED_PREFIX + " ("),
+             qPrintable(window.status()));
+    const QImage drawn = shown_picture(window);
     QCOMPARE(drawn.size(), QSize(1000, 220));
     QCOMPARE(drawn.pixelColor(0, 0), background);
     QVERIFY(has_colour(drawn, stroke));
-    QVERIFY(window.wave_bg_pix.has_value());
-    QCOMPARE(window.wave_bg_pix->size(), QSize(1000, 220));
-    QCOMPARE(window.wave_label->pixmap().cacheKey(), window.wave_bg_pix->cacheKey());
 }
 
 void TestSettings::failed_redraw_is_reported_and_settings_stay() {
     QTemporaryDir media;
     WindowUnderTest under_test;
-    MainWindow& window = *under_test.window;
-    window.audio_path = media.filePath("gone.wav");
-    const QPixmap before(8, 8);
-    window.wave_bg_pix = before;
-    window.wave_label->setPixmap(before);
+    const WindowUnderTest& window = under_test;
+    // The plain picture of a track that cannot be drawn.
+    window.open_track(media.filePath("gone.wav"));
+    const QImage before = shown_picture(window);
+    QVERIFY(!before.isNull());
 
     run_settings(window, [](SettingsDialog* dialog) {
         dialog->font_size_spin->setValue(20);
         dialog->accept();
     });
 
-    const QString message = window.status->currentMessage();
+    const QString message = window.status();
     QVERIFY2(message.startsWith(REDRAW_FAILED_PREFIX), qPrintable(message));
     QVERIFY(message.size() > REDRAW_FAILED_PREFIX.size());
     QCOMPARE(read_store().value("lyrics_font_size").toInt(), 20);
     QCOMPARE(read_store().value("wave_color").toString(), "lime");
-    QCOMPARE(window.list_widget->font().pointSize(), 20);
-    QCOMPARE(window.wave_bg_pix->cacheKey(), before.cacheKey());
-    QCOMPARE(window.wave_label->pixmap().cacheKey(), before.cacheKey());
+    QCOMPARE(window.list()->font().pointSize(), 20);
+    QCOMPARE(shown_picture(window).cacheKey(), before.cacheKey());
 }
 
 void TestSettings::newly_opened_track_is_lime_on_black() {
@@ -490,10 +498,12 @@ void TestSettings::newly_opened_track_is_lime_on_black() {
     SKIP_UNLESS_DECODABLE(first);
     fill_store({{"wave_color", "#ff0000"}, {"wave_bg_color", "#0000ff"}});
     WindowUnderTest under_test;
-    MainWindow& window = *under_test.window;
-    window.audio_path = first;
+    const WindowUnderTest& window = under_test;
+    window.open_track(first);
     run_settings(window, [](SettingsDialog* dialog) { dialog->accept(); });
-    QCOMPARE(QImage(window.tmpdir.filePath("wave.png")).pixelColor(0, 0), QColor(0, 0, 0xff));
+    QCOMPARE(shown_picture(window).pixelColor(0, 0), QColor(0, 0, 0xff));
+    // The real file dialog this time.
+    window.window->set_file_chooser({});
 
     answer_next_modal([second](QWidget* modal) {
         auto* chooser = qobject_cast<QFileDialog*>(modal);
@@ -505,10 +515,10 @@ void TestSettings::newly_opened_track_is_lime_on_black() {
         // QFileDialog hides its accept(); the QDialog one reaches it.
         static_cast<QDialog*>(chooser)->accept();
     });
-    window.open_audio();
+    window.trigger("open_audio");
 
-    QCOMPARE(window.audio_path, std::optional<QString>(second));
-    const QImage drawn(window.tmpdir.filePath("wave.png"));
+    QCOMPARE(window.find<QLabel>("audio_name")->text(), QString("second.wav"));
+    const QImage drawn = shown_picture(window);
     QCOMPARE(drawn.pixelColor(0, 0), QColor(Qt::black));
     QVERIFY(has_colour(drawn, QColor(0, 0xff, 0)));
     QVERIFY(!has_colour(drawn, QColor(0xff, 0, 0)));

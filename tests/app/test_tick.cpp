@@ -1,19 +1,17 @@
 #include "app/current_line_marker.h"
+#include "app/waveform_view.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
-// Before the harness, which clicks buttons without including their class.
-#include <QAbstractButton>
-
 #include "tests/support/window_harness.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
@@ -22,48 +20,12 @@
 
 namespace {
 
-const QColor PICTURE_COLOUR(20, 40, 60);
-
-QPixmap picture() {
-    QPixmap pix(1000, 220);
-    pix.fill(PICTURE_COLOUR);
-    return pix;
-}
-
-// A window with a track open and its picture made.
-struct TrackWindow : WindowUnderTest {
-    explicit TrackWindow(qint64 length = 10000, qint64 time = 0) {
-        window->audio_path = "x.mp3";
-        window->wave_bg_pix = picture();
-        engine->length = length;
-        engine->time = time;
-    }
-    void play_at(qint64 ms) {
-        engine->playing = true;
-        engine->scripted_state = EngineState::Playing;
-        engine->time = ms;
-        window->on_tick();
-    }
-    void set_lines(const QStringList& lines) {
-        window->lines = lines;
-        window->list_widget->clear();
-        window->list_widget->addItems(lines);
-    }
-    void hold(int row) {
-        window->manual_select = true;
-        window->manual_index = row;
-    }
-    CurrentLineMarker* marker() const {
-        return qobject_cast<CurrentLineMarker*>(window->list_widget->itemDelegate());
-    }
-};
-
 // Answers each length and time query from its own queue; the last answer
 // repeats once a queue runs dry.
 class SequencedEngine : public FakeEngine {
   public:
-    mutable std::deque<qint64> lengths;
-    mutable std::deque<qint64> times;
+    mutable std::deque<qint64> lengths{-1};
+    mutable std::deque<qint64> times{-1};
 
     qint64 length_ms() const override { return next(lengths); }
     qint64 time_ms() const override { return next(times); }
@@ -77,24 +39,51 @@ class SequencedEngine : public FakeEngine {
     }
 };
 
-// The columns of the middle row that the playhead painted red.
-QList<int> red_columns(const QPixmap& pix) {
-    const QImage image = pix.toImage();
-    QList<int> columns;
-    for (int x = 0; x < image.width(); ++x) {
-        if (image.pixelColor(x, image.height() / 2) == QColor(Qt::red))
-            columns << x;
+// A window with a track open and its picture made.
+struct TrackWindow : WindowUnderTest {
+    explicit TrackWindow(qint64 length = 10000, qint64 time = 0, bool open = true)
+        : WindowUnderTest(std::make_unique<FakeEngine>()) {
+        if (open)
+            open_track();
+        engine->length = length;
+        engine->time = time;
     }
-    return columns;
-}
-
-// A 4-pixel pen centred on x covers x-2 to x+1, cut at the picture's edges.
-QList<int> playhead_columns(int x) {
-    QList<int> columns;
-    for (int c = std::max(0, x - 2); c <= std::min(999, x + 1); ++c)
-        columns << c;
-    return columns;
-}
+    void play_at(qint64 ms) {
+        engine->playing = true;
+        engine->scripted_state = EngineState::Playing;
+        engine->time = ms;
+        tick();
+    }
+    // Holds the row as the user does, by moving onto it. A row past the end
+    // is one whose line was deleted after the move.
+    void hold(int row) {
+        const QStringList lines = shown_lines();
+        const int extra = std::max(0, row + 1 - int(lines.size()));
+        if (extra > 0)
+            put_lines(lines + QStringList(extra, QString()));
+        list()->setCurrentRow(row > 0 ? row - 1 : 1);
+        trigger(row > 0 ? "move_down" : "move_up");
+        for (int i = 0; i < extra; ++i) {
+            list()->setCurrentRow(list()->count() - 1);
+            trigger("delete_line");
+        }
+        if (shown_lines() != lines)
+            qFatal("the lines changed while holding a row");
+    }
+    // The hold ends as when its time is up.
+    void release_hold() {
+        QMetaObject::invokeMethod(find<QTimer>("line_hold_timer"), "timeout");
+    }
+    // Sets the line's text through the edit field, as a user types it.
+    void edit_line(int row, const QString& text) {
+        list()->setCurrentRow(row);
+        edit_field()->setText(text);
+        trigger("apply_edit");
+    }
+    QSlider* slider() const { return find<QSlider>("position_slider"); }
+    WaveformView* wave() const { return find<WaveformView>("waveform_view"); }
+    QString clock() const { return find<QLabel>("clock")->text(); }
+};
 
 double luminance(const QColor& c) {
     const auto channel = [](double v) {
@@ -116,6 +105,10 @@ const QStringList SONG = {
     "[00:10.00]last",  // 4
 };
 
+std::optional<int> row_or_none(int row) {
+    return row < 0 ? std::nullopt : std::optional<int>(row);
+}
+
 } // namespace
 
 class TestTick : public QObject {
@@ -125,79 +118,60 @@ class TestTick : public QObject {
 
   private slots:
     void early_exits_update_nothing_data() {
-        QTest::addColumn<std::optional<QString>>("path");
-        QTest::addColumn<bool>("with_picture");
-        QTest::addColumn<bool>("null_picture");
+        QTest::addColumn<bool>("track");
         QTest::addColumn<qint64>("length");
-        QTest::newRow("no track") << std::optional<QString>() << true << false << qint64(10000);
-        QTest::newRow("empty path") << std::optional<QString>("") << true << false << qint64(10000);
-        QTest::newRow("no picture")
-            << std::optional<QString>("x.mp3") << false << false << qint64(10000);
-        QTest::newRow("null picture")
-            << std::optional<QString>("x.mp3") << true << true << qint64(10000);
-        QTest::newRow("duration 0")
-            << std::optional<QString>("x.mp3") << true << false << qint64(0);
-        QTest::newRow("duration unknown")
-            << std::optional<QString>("x.mp3") << true << false << qint64(-1);
+        QTest::newRow("no track") << false << qint64(10000);
+        QTest::newRow("duration 0") << true << qint64(0);
+        QTest::newRow("duration unknown") << true << qint64(-1);
     }
     void early_exits_update_nothing() {
-        QFETCH(std::optional<QString>, path);
-        QFETCH(bool, with_picture);
-        QFETCH(bool, null_picture);
+        QFETCH(bool, track);
         QFETCH(qint64, length);
-        TrackWindow w(length, 5000);
-        w.window->audio_path = path;
-        if (!with_picture)
-            w.window->wave_bg_pix.reset();
-        else if (null_picture)
-            w.window->wave_bg_pix = QPixmap();
-        w.set_lines(SONG);
+        TrackWindow w(length, 5000, track);
+        w.put_lines(SONG);
         {
-            const QSignalBlocker blocker(w.window->slider);
-            w.window->slider->setValue(123);
+            const QSignalBlocker blocker(w.slider());
+            w.slider()->setValue(123);
         }
         w.play_at(5000);
-        QCOMPARE(w.window->slider->value(), 123);
-        QVERIFY(w.window->wave_label->pixmap().isNull());
-        QCOMPARE(w.window->time_label->text(), "00:00 / 00:00");
-        QCOMPARE(w.window->shown_current_line(), std::nullopt);
+        QCOMPARE(w.slider()->value(), 123);
+        QCOMPARE(w.wave()->playhead(), std::nullopt);
+        QCOMPARE(w.clock(), "00:00 / 00:00");
+        QCOMPARE(w.playing_line(), std::nullopt);
     }
 
+    // Where the playhead is drawn for a share of the track is the waveform
+    // view's own test.
     void slider_and_playhead_follow_the_ratio_data() {
         QTest::addColumn<qint64>("time");
         QTest::addColumn<int>("slider");
-        QTest::addColumn<int>("x");
-        QTest::newRow("start") << qint64(0) << 0 << 0;
-        QTest::newRow("half-way") << qint64(5000) << 500 << 499;
-        QTest::newRow("just short of the end") << qint64(9999) << 999 << 998;
-        QTest::newRow("at the end") << qint64(10000) << 1000 << 999;
-        QTest::newRow("past the end") << qint64(12000) << 1000 << 999;
-        QTest::newRow("negative") << qint64(-300) << 0 << 0;
+        QTest::addColumn<double>("share");
+        QTest::newRow("start") << qint64(0) << 0 << 0.0;
+        QTest::newRow("half-way") << qint64(5000) << 500 << 0.5;
+        QTest::newRow("just short of the end") << qint64(9999) << 999 << 0.9999;
+        QTest::newRow("at the end") << qint64(10000) << 1000 << 1.0;
+        QTest::newRow("past the end") << qint64(12000) << 1000 << 1.0;
+        QTest::newRow("negative") << qint64(-300) << 0 << 0.0;
     }
     void slider_and_playhead_follow_the_ratio() {
         QFETCH(qint64, time);
         QFETCH(int, slider);
-        QFETCH(int, x);
+        QFETCH(double, share);
         TrackWindow w(10000, time);
-        QSignalSpy moved(w.window->slider, &QSlider::valueChanged);
-        w.window->on_tick();
-        QCOMPARE(w.window->slider->value(), slider);
+        QSignalSpy moved(w.slider(), &QSlider::valueChanged);
+        w.engine->calls.clear();
+        w.tick();
+        QCOMPARE(w.slider()->value(), slider);
         QCOMPARE(moved.count(), 0);
         QVERIFY(w.engine->calls.filter("set_time").isEmpty());
-        const QPixmap shown = w.window->wave_label->pixmap();
-        QCOMPARE(shown.size(), QSize(1000, 220));
-        QCOMPARE(red_columns(shown), playhead_columns(x));
-        const QImage top_to_bottom = shown.toImage();
-        QCOMPARE(top_to_bottom.pixelColor(x, 0), QColor(Qt::red));
-        QCOMPARE(top_to_bottom.pixelColor(x, 219), QColor(Qt::red));
-        // The stored picture is never drawn on.
-        QCOMPARE(red_columns(*w.window->wave_bg_pix), QList<int>());
+        QVERIFY(w.wave()->playhead().has_value());
+        QCOMPARE(*w.wave()->playhead(), share);
     }
 
     void clock_shows_position_and_duration() {
         TrackWindow w(245000, 83456);
-        w.window->on_tick();
-        QCOMPARE(w.window->time_label->text(), "01:23 / 04:05");
+        w.tick();
+        QCOMPARE(w.clock(), "01:23 / 04:05");
     }
 
     // The slider and playhead use the first pair of readings, the clock the
@@ -205,120 +179,104 @@ class TestTick : public QObject {
     void clock_reads_the_player_again() {
         auto owned = std::make_unique<SequencedEngine>();
         SequencedEngine* engine = owned.get();
+        WindowUnderTest w(std::move(owned));
+        w.open_track();
         engine->lengths = {10000, 0};
         engine->times = {5000, 65000};
-        MainWindow window(std::move(owned));
-        window.audio_path = "x.mp3";
-        window.wave_bg_pix = picture();
-        window.on_tick();
-        QCOMPARE(window.slider->value(), 500);
-        QCOMPARE(red_columns(window.wave_label->pixmap()), playhead_columns(499));
-        QCOMPARE(window.time_label->text(), "01:05 / 00:00");
+        w.tick();
+        QCOMPARE(w.find<QSlider>("position_slider")->value(), 500);
+        QCOMPARE(w.find<WaveformView>("waveform_view")->playhead(), std::optional<double>(0.5));
+        QCOMPARE(w.find<QLabel>("clock")->text(), "01:05 / 00:00");
     }
 
     void paused_seek_shows_at_the_next_tick() {
         TrackWindow w(10000, 1000);
-        w.window->on_tick();
-        QCOMPARE(w.window->slider->value(), 100);
-        w.window->skip_seconds(5);
-        w.window->on_tick();
-        QCOMPARE(w.window->slider->value(), 600);
-        QCOMPARE(red_columns(w.window->wave_label->pixmap()), playhead_columns(599));
-        QCOMPARE(w.window->time_label->text(), "00:06 / 00:10");
+        w.tick();
+        QCOMPARE(w.slider()->value(), 100);
+        w.trigger("skip_forward");
+        w.tick();
+        QCOMPARE(w.slider()->value(), 600);
+        QCOMPARE(w.wave()->playhead(), std::optional<double>(0.6));
+        QCOMPARE(w.clock(), "00:06 / 00:10");
     }
 
+    // next_tick also tells whether the hold outlived the first tick: without
+    // it, every row below would show a line other than the held one.
     void current_line_data() {
         QTest::addColumn<qint64>("position");
         QTest::addColumn<int>("held");
         QTest::addColumn<int>("current");
-        QTest::addColumn<bool>("still_held");
         QTest::addColumn<int>("next_tick");
-        QTest::newRow("before the first tag") << qint64(500) << -1 << -1 << false << -1;
-        QTest::newRow("exactly at a tag") << qint64(1000) << -1 << 0 << false << 0;
-        QTest::newRow("untagged row skipped") << qint64(2000) << -1 << 0 << false << 0;
-        QTest::newRow("out of order, last in the list wins")
-            << qint64(4000) << -1 << 3 << false << 3;
-        QTest::newRow("later tag earlier in the list loses")
-            << qint64(6000) << -1 << 3 << false << 3;
-        QTest::newRow("after the last tag") << qint64(20000) << -1 << 4 << false << 4;
-        QTest::newRow("held before the next line starts") << qint64(4000) << 1 << 1 << true << 1;
+        QTest::newRow("before the first tag") << qint64(500) << -1 << -1 << -1;
+        QTest::newRow("exactly at a tag") << qint64(1000) << -1 << 0 << 0;
+        QTest::newRow("untagged row skipped") << qint64(2000) << -1 << 0 << 0;
+        QTest::newRow("out of order, last in the list wins") << qint64(4000) << -1 << 3 << 3;
+        QTest::newRow("later tag earlier in the list loses") << qint64(6000) << -1 << 3 << 3;
+        QTest::newRow("after the last tag") << qint64(20000) << -1 << 4 << 4;
+        QTest::newRow("held before the next line starts") << qint64(4000) << 1 << 1 << 1;
         QTest::newRow("held row shown in the tick that ends the hold")
-            << qint64(5000) << 1 << 1 << false << 3;
-        QTest::newRow("row 0 can be held") << qint64(9000) << 0 << 0 << true << 0;
+            << qint64(5000) << 1 << 1 << 3;
+        QTest::newRow("row 0 can be held") << qint64(9000) << 0 << 0 << 0;
         QTest::newRow("next row without a tag never ends the hold")
-            << qint64(20000) << 0 << 0 << true << 0;
-        QTest::newRow("hold past the end shows nothing and stays")
-            << qint64(6000) << 7 << -1 << true << -1;
-        QTest::newRow("held last row") << qint64(1000) << 4 << 4 << true << 4;
+            << qint64(20000) << 0 << 0 << 0;
+        QTest::newRow("hold past the end shows nothing and stays") << qint64(6000) << 7 << -1 << -1;
+        QTest::newRow("held last row") << qint64(1000) << 4 << 4 << 4;
     }
     void current_line() {
         QFETCH(qint64, position);
         QFETCH(int, held);
         QFETCH(int, current);
-        QFETCH(bool, still_held);
         QFETCH(int, next_tick);
-        const auto row = [](int r) { return r < 0 ? std::nullopt : std::optional<int>(r); };
         TrackWindow w(60000);
-        w.set_lines(SONG);
+        w.put_lines(SONG);
         if (held >= 0)
             w.hold(held);
         w.play_at(position);
-        QCOMPARE(w.window->shown_current_line(), row(current));
-        QCOMPARE(w.window->manual_select, still_held);
-        QCOMPARE(w.window->manual_index.has_value(), still_held);
-        w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line(), row(next_tick));
-        // The marker is made by the first tick that has a line to show.
-        const std::optional<int> marked = w.marker() ? w.marker()->row() : std::nullopt;
-        QCOMPARE(marked, row(next_tick));
-    }
-
-    void a_hold_without_a_row_is_no_hold() {
-        TrackWindow w(60000);
-        w.set_lines(SONG);
-        w.window->manual_select = true;
-        w.play_at(2000);
-        QCOMPARE(w.window->shown_current_line(), std::optional<int>(0));
-        QVERIFY(w.window->manual_select);
+        QCOMPARE(w.playing_line(), row_or_none(current));
+        w.tick();
+        QCOMPARE(w.playing_line(), row_or_none(next_tick));
     }
 
     void pausing_removes_the_highlight_and_leaves_the_hold() {
         TrackWindow w(60000);
-        w.set_lines(SONG);
+        w.put_lines(SONG);
         w.play_at(2000);
-        QCOMPARE(w.marker()->row(), std::optional<int>(0));
+        QCOMPARE(w.playing_line(), std::optional<int>(0));
         w.hold(1);
         w.engine->playing = false;
         w.engine->time = 7000; // past the next line's start
-        w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line(), std::nullopt);
-        QCOMPARE(w.marker()->row(), std::nullopt);
-        QVERIFY(w.window->manual_select);
-        QCOMPARE(w.window->manual_index, std::optional<int>(1));
+        w.tick();
+        QCOMPARE(w.playing_line(), std::nullopt);
+        // Still held: playing on shows the held row once more, in the tick
+        // that ends the hold, where row 3 would be current otherwise.
+        w.play_at(7000);
+        QCOMPARE(w.playing_line(), std::optional<int>(1));
+        w.tick();
+        QCOMPARE(w.playing_line(), std::optional<int>(3));
     }
 
     void lines_changed_between_ticks_are_seen() {
         TrackWindow w(60000);
-        w.set_lines({"[00:01.00]a", "b", "[00:09.00]c"});
+        w.put_lines({"[00:01.00]a", "b", "[00:09.00]c"});
         w.play_at(2000);
-        QCOMPARE(w.window->shown_current_line(), std::optional<int>(0));
-        // Stamped in place, as Enter does.
-        w.window->lines[1] = "[00:01.50]b";
-        w.window->list_widget->item(1)->setText(w.window->lines[1]);
-        w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line(), std::optional<int>(1));
+        QCOMPARE(w.playing_line(), std::optional<int>(0));
+        // Stamped in place.
+        w.edit_line(1, "[00:01.50]b");
+        w.tick();
+        QCOMPARE(w.playing_line(), std::optional<int>(1));
         // Replaced by a list of the same length.
-        w.set_lines({"[00:01.00]a", "[00:01.20]b", "[00:01.90]c"});
-        w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line(), std::optional<int>(2));
-        w.window->lines.append("[00:01.95]d");
-        w.window->list_widget->addItem(w.window->lines.last());
-        w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line(), std::optional<int>(3));
-        w.window->lines.removeLast();
-        delete w.window->list_widget->takeItem(3);
-        w.window->on_tick();
-        QCOMPARE(w.window->shown_current_line(), std::optional<int>(2));
+        w.put_lines({"[00:01.00]a", "[00:01.20]b", "[00:01.90]c", "[00:01.95]d"});
+        w.list()->setCurrentRow(3);
+        w.trigger("delete_line");
+        w.tick();
+        QCOMPARE(w.playing_line(), std::optional<int>(2));
+        // Undo puts the deleted last line back at the end.
+        w.trigger("undo_delete");
+        w.tick();
+        QCOMPARE(w.playing_line(), std::optional<int>(3));
+        w.trigger("delete_line");
+        w.tick();
+        QCOMPARE(w.playing_line(), std::optional<int>(2));
     }
 
     // The tag times are kept between ticks and only partly read again after
@@ -340,27 +298,29 @@ class TestTick : public QObject {
         QStringList start;
         for (int i = 0; i < 30; ++i)
             start << random_line();
-        w.set_lines(start);
-        QStringList& lines = w.window->lines;
-        QListWidget* list = w.window->list_widget;
+        w.put_lines(start);
         for (int step = 0; step < 400; ++step) {
-            const int row = lines.isEmpty() ? 0 : int(random.bounded(lines.size()));
-            switch (random.bounded(lines.isEmpty() ? 1 : 4)) {
-            case 0:
-                lines.insert(row, random_line());
-                list->insertItem(row, lines[row]);
+            const int count = w.list()->count();
+            const int row = count == 0 ? 0 : int(random.bounded(count));
+            switch (random.bounded(count == 0 ? 1 : 4)) {
+            case 0: {
+                w.list()->setCurrentRow(count == 0 ? -1 : row);
+                w.trigger("insert_line");
+                if (const QString text = random_line(); !text.isEmpty())
+                    w.edit_line(row, text);
                 break;
+            }
             case 1:
-                lines.removeAt(row);
-                delete list->takeItem(row);
+                w.list()->setCurrentRow(row);
+                w.trigger("delete_line");
                 break;
             case 2:
-                lines[row] = random_line();
-                list->item(row)->setText(lines[row]);
+                w.edit_line(row, random_line());
                 break;
             default:
                 break; // no edit: the kept times are reused as they are
             }
+            const QStringList lines = w.shown_lines();
             const qint64 position = random.bounded(65000);
             std::optional<int> expected;
             for (int r = 0; r < lines.size(); ++r) {
@@ -368,37 +328,37 @@ class TestTick : public QObject {
                     expected = r;
             }
             w.play_at(position);
-            QCOMPARE(w.window->shown_current_line(), expected);
+            QCOMPARE(w.playing_line(), expected);
         }
     }
 
     void highlight_leaves_selection_and_edit_field_alone() {
         TrackWindow w(60000);
-        w.set_lines(SONG);
-        w.window->list_widget->setCurrentRow(2);
-        w.window->edit_line->setText("typing");
-        QSignalSpy selection(w.window->list_widget, &QListWidget::itemSelectionChanged);
-        QSignalSpy current(w.window->list_widget, &QListWidget::currentRowChanged);
+        w.put_lines(SONG);
+        w.list()->setCurrentRow(2);
+        w.edit_field()->setText("typing");
+        QSignalSpy selection(w.list(), &QListWidget::itemSelectionChanged);
+        QSignalSpy current(w.list(), &QListWidget::currentRowChanged);
         for (qint64 position : {1000, 3000, 10000, 500})
             w.play_at(position);
         w.engine->playing = false;
-        w.window->on_tick();
-        QCOMPARE(w.window->list_widget->currentRow(), 2);
-        QCOMPARE(w.window->list_widget->selectedItems(),
-                 QList<QListWidgetItem*>{w.window->list_widget->item(2)});
-        QCOMPARE(w.window->edit_line->text(), "typing");
+        w.tick();
+        QCOMPARE(w.list()->currentRow(), 2);
+        QCOMPARE(w.list()->selectedItems(),
+                 QList<QListWidgetItem*>{w.list()->item(2)});
+        QCOMPARE(w.edit_field()->text(), "typing");
         QCOMPARE(selection.count(), 0);
         QCOMPARE(current.count(), 0);
         for (int r = 0; r < SONG.size(); ++r)
-            QCOMPARE(w.window->list_widget->item(r)->data(Qt::BackgroundRole), QVariant());
+            QCOMPARE(w.list()->item(r)->data(Qt::BackgroundRole), QVariant());
     }
 
     void highlight_is_painted_and_shows_on_the_selected_row() {
         TrackWindow w(60000);
-        w.set_lines(SONG);
+        w.put_lines(SONG);
         w.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
-        QListWidget* list = w.window->list_widget;
+        QListWidget* list = w.list();
         list->setCurrentRow(3);
         const auto pixel_in_row = [list](int row, int x) {
             const QImage image = list->viewport()->grab().toImage();
@@ -418,7 +378,7 @@ class TestTick : public QObject {
         QCOMPARE(pixel_in_row(0, far_right), base);
 
         w.engine->playing = false;
-        w.window->on_tick();
+        w.tick();
         QVERIFY(pixel_in_row(3, 1) != CurrentLineMarker::bar_colour());
         w.window->hide();
     }
@@ -454,26 +414,25 @@ class TestTick : public QObject {
                          .arg(i / 60, 2, 10, QChar('0'))
                          .arg(i % 60, 2, 10, QChar('0'))
                          .arg(i);
-        w.set_lines(lines);
+        w.put_lines(lines);
         w.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
-        QListWidget* list = w.window->list_widget;
+        QListWidget* list = w.list();
         const auto visible = [list](int row) {
             return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
         };
 
         w.play_at(200500);
-        QCOMPARE(w.window->shown_current_line(), std::optional<int>(200));
+        QCOMPARE(w.playing_line(), std::optional<int>(200));
         QVERIFY(visible(200));
 
-        list->scrollToTop();
         w.hold(250);
+        list->scrollToTop();
         w.play_at(250500);
-        QCOMPARE(w.window->shown_current_line(), std::optional<int>(250));
+        QCOMPARE(w.playing_line(), std::optional<int>(250));
         QCOMPARE(list->verticalScrollBar()->value(), 0);
 
-        w.window->manual_select = false;
-        w.window->manual_index.reset();
+        w.release_hold();
         w.play_at(150500);
         QVERIFY(visible(150));
         w.window->hide();

@@ -1,10 +1,8 @@
 #include "playback/audio_player.h"
-// Before the harness, which clicks buttons without including their class.
-#include <QAbstractButton>
-
 #include "tests/support/window_harness.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QSlider>
 #include <QStatusBar>
@@ -48,11 +46,16 @@ class BoxAnswerer {
 
 // Types into the rate field and leaves it the way editingFinished would.
 // Returns the title and text of each warning box that opened.
-QStringList apply_typed_rate(MainWindow& window, const QString& text) {
+QStringList apply_typed_rate(const WindowUnderTest& t, const QString& text) {
     BoxAnswerer answerer;
-    window.rate_input->setText(text);
-    window.apply_rate_input();
+    auto* field = t.find<QLineEdit>("rate_field");
+    field->setText(text);
+    emit field->editingFinished();
     return answerer.seen;
+}
+
+QString rate_field(const WindowUnderTest& t) {
+    return t.find<QLineEdit>("rate_field")->text();
 }
 
 } // namespace
@@ -64,15 +67,12 @@ class TestTransport : public QObject {
 
   private slots:
     void slider_seeks_within_the_track_data() {
-        QTest::addColumn<std::optional<QString>>("path");
+        QTest::addColumn<bool>("track");
         QTest::addColumn<qint64>("duration");
         QTest::addColumn<int>("value");
         QTest::addColumn<QStringList>("expected");
-        const std::optional<QString> track = QString("x.mp3");
-        QTest::newRow("no track open")
-            << std::optional<QString>() << qint64(3000) << 500 << QStringList();
-        QTest::newRow("empty path")
-            << std::optional<QString>("") << qint64(3000) << 500 << QStringList();
+        const bool track = true;
+        QTest::newRow("no track open") << false << qint64(3000) << 500 << QStringList();
         QTest::newRow("duration 0") << track << qint64(0) << 500 << QStringList();
         QTest::newRow("duration unknown") << track << qint64(-1) << 500 << QStringList();
         QTest::newRow("end reaches the duration")
@@ -84,23 +84,30 @@ class TestTransport : public QObject {
             << track << qint64(3000) << 9 << QStringList{"set_time:26"};
     }
     void slider_seeks_within_the_track() {
-        QFETCH(std::optional<QString>, path);
+        QFETCH(bool, track);
         QFETCH(qint64, duration);
         QFETCH(int, value);
         QFETCH(QStringList, expected);
         WindowUnderTest w;
-        w.window->audio_path = path;
+        if (track)
+            w.open_track();
         w.engine->length = duration;
         w.engine->time = 100;
-        w.window->on_slider_changed(value);
+        auto* slider = w.find<QSlider>("position_slider");
+        {
+            // Away from the value first, so that moving there is a change.
+            const QSignalBlocker blocker(slider);
+            slider->setValue(value == 0 ? 1 : 0);
+        }
+        slider->setValue(value);
         QCOMPARE(seeks(*w.engine), expected);
     }
 
     void user_moving_the_slider_seeks() {
         WindowUnderTest w;
-        w.window->audio_path = "x.mp3";
+        w.open_track();
         w.engine->length = 10000;
-        w.window->slider->setValue(250);
+        w.find<QSlider>("position_slider")->setValue(250);
         QCOMPARE(seeks(*w.engine), QStringList{"set_time:2500"});
     }
 
@@ -127,42 +134,43 @@ class TestTransport : public QObject {
         WindowUnderTest w;
         w.engine->time = position;
         w.engine->length = duration;
-        w.window->skip_seconds(seconds);
+        w.trigger(seconds < 0 ? "skip_back" : "skip_forward");
         QCOMPARE(seeks(*w.engine), QStringList{expected});
     }
 
     void rate_steps_are_limited_data() {
-        QTest::addColumn<double>("start");
+        QTest::addColumn<QString>("start");
         QTest::addColumn<double>("delta");
         QTest::addColumn<float>("engine_rate");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("up to the top") << 4.9 << 0.25 << 5.0f << "5.00";
-        QTest::newRow("up at the top") << 5.0 << 0.25 << 5.0f << "5.00";
-        QTest::newRow("down to the bottom") << 0.6 << -0.25 << 0.5f << "0.50";
-        QTest::newRow("down at the bottom") << 0.5 << -0.25 << 0.5f << "0.50";
-        QTest::newRow("inside the range") << 1.0 << 0.25 << 1.25f << "1.25";
+        QTest::newRow("up to the top") << "4.9" << 0.25 << 5.0f << "5.00";
+        QTest::newRow("up at the top") << "5.0" << 0.25 << 5.0f << "5.00";
+        QTest::newRow("down to the bottom") << "0.6" << -0.25 << 0.5f << "0.50";
+        QTest::newRow("down at the bottom") << "0.5" << -0.25 << 0.5f << "0.50";
+        QTest::newRow("inside the range") << "1.0" << 0.25 << 1.25f << "1.25";
     }
     void rate_steps_are_limited() {
-        QFETCH(double, start);
+        QFETCH(QString, start);
         QFETCH(double, delta);
         QFETCH(float, engine_rate);
         QFETCH(QString, shown);
         WindowUnderTest w;
-        w.window->change_rate(start);
+        apply_typed_rate(w, start);
         w.engine->calls.clear();
-        w.window->adjust_rate(delta);
+        w.find<QPushButton>(delta < 0 ? "rate_down_button" : "rate_up_button")->click();
         QCOMPARE(rate_calls(*w.engine).size(), 1);
         QCOMPARE(w.engine->rate, engine_rate);
-        QCOMPARE(w.window->rate_input->text(), shown);
-        QCOMPARE(w.window->status->currentMessage(), rate_message(shown));
+        QCOMPARE(rate_field(w), shown);
+        QCOMPARE(w.status(), rate_message(shown));
     }
 
     void reset_button_rate_shows_two_decimals() {
         WindowUnderTest w;
-        w.window->change_rate(1.0);
+        apply_typed_rate(w, "2");
+        w.find<QPushButton>("rate_reset_button")->click();
         QCOMPARE(w.engine->rate, 1.0f);
-        QCOMPARE(w.window->rate_input->text(), "1.00");
-        QCOMPARE(w.window->status->currentMessage(), rate_message("1.00"));
+        QCOMPARE(rate_field(w), "1.00");
+        QCOMPARE(w.status(), rate_message("1.00"));
     }
 
     void typed_rate_data() {
@@ -205,10 +213,10 @@ class TestTransport : public QObject {
         QFETCH(bool, warned);
         WindowUnderTest w;
         w.engine->calls.clear();
-        const QStringList box = apply_typed_rate(*w.window, typed);
-        QCOMPARE(w.window->rate_input->text(), field_after);
+        const QStringList box = apply_typed_rate(w, typed);
+        QCOMPARE(rate_field(w), field_after);
         QCOMPARE(rate_calls(*w.engine), engine_calls);
-        QCOMPARE(w.window->status->currentMessage(), message);
+        QCOMPARE(w.status(), message);
         const QStringList expected_box =
             warned ? QStringList{u"範囲外"_qs, RANGE_TEXT} : QStringList();
         QCOMPARE(box, expected_box);
@@ -216,26 +224,25 @@ class TestTransport : public QObject {
 
     void out_of_range_restores_the_last_accepted_rate() {
         WindowUnderTest w;
-        apply_typed_rate(*w.window, "2.0");
+        apply_typed_rate(w, "2.0");
         w.engine->rate_answer = -1; // the engine now refuses
-        apply_typed_rate(*w.window, "3");
-        QCOMPARE(w.window->rate_input->text(), "3.00");
-        const QStringList box = apply_typed_rate(*w.window, "9");
+        apply_typed_rate(w, "3");
+        QCOMPARE(rate_field(w), "3.00");
+        const QStringList box = apply_typed_rate(w, "9");
         QCOMPARE(box.size(), 2);
-        QCOMPARE(w.window->rate_input->text(), "2.00");
+        QCOMPARE(rate_field(w), "2.00");
     }
 
     void refused_rate_is_shown_but_steps_start_from_the_accepted_one() {
         WindowUnderTest w;
         w.engine->rate_answer = -1;
-        apply_typed_rate(*w.window, "2.0");
-        QCOMPARE(w.window->rate_input->text(), "2.00");
-        QCOMPARE(w.window->status->currentMessage(), rate_message("2.00"));
-        QCOMPARE(w.window->player->get_rate(), 1.0);
+        apply_typed_rate(w, "2.0");
+        QCOMPARE(rate_field(w), "2.00");
+        QCOMPARE(w.status(), rate_message("2.00"));
         w.engine->rate_answer = 0;
-        w.window->adjust_rate(0.25);
+        w.trigger("rate_up");
         QCOMPARE(w.engine->rate, 1.25f);
-        QCOMPARE(w.window->rate_input->text(), "1.25");
+        QCOMPARE(rate_field(w), "1.25");
     }
 
     // The field reaches apply_rate_input through editingFinished when it
@@ -246,17 +253,18 @@ class TestTransport : public QObject {
         w.window->show();
         QApplication::setActiveWindow(w.window.get());
         QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-        w.window->rate_input->setFocus();
-        QTRY_VERIFY(w.window->rate_input->hasFocus());
-        w.window->rate_input->selectAll();
-        QTest::keyClicks(w.window->rate_input, "9");
+        auto* field = w.find<QLineEdit>("rate_field");
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, "9");
         {
             BoxAnswerer answerer;
-            w.window->list_widget->setFocus();
+            w.list()->setFocus();
             QTest::qWait(300);
             QCOMPARE(answerer.seen, (QStringList{u"範囲外"_qs, RANGE_TEXT}));
         }
-        QCOMPARE(w.window->rate_input->text(), "1.00");
+        QCOMPARE(field->text(), "1.00");
         QCOMPARE(rate_calls(*w.engine), QStringList());
         w.window->hide();
     }
@@ -264,15 +272,16 @@ class TestTransport : public QObject {
     void volume_goes_to_the_engine_and_the_store() {
         {
             WindowUnderTest w;
-            w.window->volume_slider->setValue(40);
-            w.window->volume_slider->setValue(0);
+            auto* volume = w.find<QSlider>("volume_slider");
+            volume->setValue(40);
+            volume->setValue(0);
             QCOMPARE(w.engine->calls.filter("set_volume:").mid(1),
                      (QStringList{"set_volume:40", "set_volume:0"}));
-            QCOMPARE(w.window->settings.value("volume").toInt(), 0);
-            QVERIFY(w.window->settings.contains("volume"));
+            QCOMPARE(IsolatedSettings::store().value("volume").toInt(), 0);
+            QVERIFY(IsolatedSettings::store().contains("volume"));
         }
         WindowUnderTest next_start;
-        QCOMPARE(next_start.window->volume_slider->value(), 0);
+        QCOMPARE(next_start.find<QSlider>("volume_slider")->value(), 0);
         QCOMPARE(next_start.engine->volume, 0);
     }
 };

@@ -1,14 +1,31 @@
 #include "lyrics/lrc_file.h"
 
+#include "lyrics/lyrics_file_reader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+// Failures print the code's number rather than nothing.
+static char* toString(FileError::Code code) {
+    return qstrdup(QByteArray::number(static_cast<int>(code)));
+}
 
 namespace {
 
@@ -21,6 +38,49 @@ bool write_plain(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+// A small tmpfs of its own, so a test can fill a real file system to the
+// byte. Mounting needs root; tests that use one skip without it.
+class SmallFileSystem {
+  public:
+    static std::unique_ptr<SmallFileSystem> mount(const char* options) {
+        auto fs = std::unique_ptr<SmallFileSystem>(new SmallFileSystem);
+        if (!fs->dir_.isValid() || ::mount("tmpfs", QFile::encodeName(fs->dir_.path()).constData(),
+                                           "tmpfs", 0, options) != 0)
+            return nullptr;
+        fs->mounted_ = true;
+        return fs;
+    }
+    ~SmallFileSystem() {
+        if (mounted_)
+            umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    bool make_read_only() {
+        return ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs",
+                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    QString file_path(const QString& name) const { return dir_.filePath(name); }
+    QStringList entries() const {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    // Fills the file system with a file named "fill" until only `free_bytes`
+    // (a multiple of the page size) are left.
+    bool leave_free(qint64 free_bytes) {
+        QFile fill(file_path("fill"));
+        if (!fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray page(4096, 'f');
+        while (fill.write(page) == page.size()) {
+        }
+        const qint64 full = fill.size() - fill.size() % 4096;
+        return full >= free_bytes && fill.resize(full - free_bytes);
+    }
+
+  private:
+    SmallFileSystem() = default;
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
 
 } // namespace
 
@@ -40,13 +100,20 @@ class TestLrcFile : public QObject {
     void long_line_and_nul_bytes();
     void lrc_path_for_cases_data();
     void lrc_path_for_cases();
-    void reading_reports_unreadable_paths();
+    void reading_refuses_data();
+    void reading_refuses();
+    void reading_stops_at_the_limit();
     void reading_reports_missing_permission();
     void writing_replaces_an_existing_file();
+    void writing_keeps_links_and_permissions();
     void writing_fails_without_touching_anything_data();
     void writing_fails_without_touching_anything();
     void writing_into_a_read_only_folder_fails();
+    void writing_on_a_read_only_file_system_fails();
+    void full_disk_leaves_the_old_file_data();
     void full_disk_leaves_the_old_file();
+    void file_system_to_the_byte_data();
+    void file_system_to_the_byte();
 };
 
 void TestLrcFile::writes_the_example_byte_for_byte_data() {
@@ -245,14 +312,86 @@ void TestLrcFile::lrc_path_for_cases() {
     QCOMPARE(lrc_path_for(audio), lrc);
 }
 
-void TestLrcFile::reading_reports_unreadable_paths() {
+void TestLrcFile::reading_refuses_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<FileError::Code>("code");
+    using Code = FileError::Code;
+    QTest::newRow("missing file") << "missing" << Code::NotFound;
+    QTest::newRow("path through a file") << "through a file" << Code::NotFound;
+    QTest::newRow("empty path") << "empty" << Code::NotFound;
+    QTest::newRow("folder") << "folder" << Code::IsDirectory;
+    QTest::newRow("FIFO") << "fifo" << Code::NotRegularFile;
+    QTest::newRow("link to a FIFO") << "link to a fifo" << Code::NotRegularFile;
+    QTest::newRow("character device") << "device" << Code::NotRegularFile;
+    QTest::newRow("socket") << "socket" << Code::NotRegularFile;
+    QTest::newRow("one byte over the limit") << "too large" << Code::TooLarge;
+}
+
+// Every refusal comes from the file's metadata: a FIFO with no writer would
+// block the reader for good, so the read runs aside and must end on its own.
+void TestLrcFile::reading_refuses() {
+    QFETCH(QString, kind);
+    QFETCH(FileError::Code, code);
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    for (const QString& path : {dir.filePath("missing.lrc"), dir.path()}) {
-        const auto doc = parse_lrc_or_txt(path);
-        QVERIFY2(!doc.has_value(), qPrintable(path));
-        QVERIFY(!doc.error().isEmpty());
+    QVERIFY(write_plain(dir.filePath("file.txt"), "x"));
+    const QString fifo = dir.filePath("fifo.lrc");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(fifo, dir.filePath("link.lrc")));
+    const QString socket_path = dir.filePath("s.lrc");
+    const int socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socket_path).constData(),
+                 sizeof address.sun_path - 1);
+    QCOMPARE(::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const QString large = dir.filePath("large.lrc");
+    {
+        QFile f(large);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(MAX_LYRICS_FILE_BYTES + 1));
     }
+    const QHash<QString, QString> paths{
+        {"missing", dir.filePath("missing.lrc")},
+        {"through a file", dir.filePath("file.txt/x.lrc")},
+        {"empty", QString()},
+        {"folder", dir.path()},
+        {"fifo", fifo},
+        {"link to a fifo", dir.filePath("link.lrc")},
+        {"device", "/dev/null"},
+        {"socket", socket_path},
+        {"too large", large},
+    };
+
+    auto pending = std::async(std::launch::async,
+                              [path = paths.value(kind)] { return parse_lrc_or_txt(path); });
+    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Opening for writing releases a reader stuck in open().
+        ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+        pending.wait();
+        ::close(socket_fd);
+        QFAIL("reading waited on a FIFO");
+    }
+    const auto result = pending.get();
+    ::close(socket_fd);
+    QVERIFY(!result.has_value());
+    QCOMPARE(result.error().code, code);
+}
+
+// The limit holds for the bytes read, not for the size the file announces:
+// files under /proc announce none.
+void TestLrcFile::reading_stops_at_the_limit() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ten.lrc");
+    QVERIFY(write_plain(path, "[ti:abc]\nx"));
+    const LyricsFileRead at_limit = read_lyrics_file(path, 10);
+    QVERIFY(at_limit.document.has_value());
+    QCOMPARE(at_limit.document->header.ti, QStringLiteral("abc"));
+    QCOMPARE(read_lyrics_file(path, 9).error.code, FileError::Code::TooLarge);
+
+    QCOMPARE(QFileInfo("/proc/self/status").size(), 0);
+    QVERIFY(!read_lyrics_file("/proc/self/status", 10).document.has_value());
+    const auto status = parse_lrc_or_txt("/proc/self/status");
+    QVERIFY(status.has_value());
+    QVERIFY(status->lines.value(0).startsWith("Name:"));
 }
 
 void TestLrcFile::reading_reports_missing_permission() {
@@ -262,7 +401,9 @@ void TestLrcFile::reading_reports_missing_permission() {
     const QString path = dir.filePath("locked.lrc");
     QVERIFY(write_plain(path, "x\n"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-    QVERIFY(!parse_lrc_or_txt(path).has_value());
+    const auto result = parse_lrc_or_txt(path);
+    QVERIFY(!result.has_value());
+    QCOMPARE(result.error().code, FileError::Code::PermissionDenied);
 }
 
 void TestLrcFile::writing_replaces_an_existing_file() {
@@ -271,28 +412,55 @@ void TestLrcFile::writing_replaces_an_existing_file() {
     QVERIFY(write_plain(path, QByteArray(4096, 'o')));
     QVERIFY(write_file_atomically(path, "new\n").has_value());
     QCOMPARE(read_all(path), QByteArray("new\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"song.lrc"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.lrc"});
+}
+
+// A link to the lyric file stays a link, and a file the user shared with the
+// group stays shared.
+void TestLrcFile::writing_keeps_links_and_permissions() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("real"));
+    const QString real = dir.filePath("real/song.lrc");
+    QVERIFY(write_plain(real, "old\n"));
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::WriteGroup;
+    QVERIFY(QFile::setPermissions(real, shared));
+    const QString link = dir.filePath("song.lrc");
+    QVERIFY(QFile::link(real, link));
+
+    QVERIFY(write_file_atomically(link, "new\n").has_value());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(read_all(real), QByteArray("new\n"));
+    QCOMPARE(QFile::permissions(real) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), shared);
+    QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"song.lrc"});
 }
 
 void TestLrcFile::writing_fails_without_touching_anything_data() {
     QTest::addColumn<QString>("target");
-    QTest::newRow("folder at the target") << "folder";
-    QTest::newRow("parent missing") << "missing/song.lrc";
-    QTest::newRow("parent is a file") << "file.txt/song.lrc";
+    QTest::addColumn<FileError::Code>("code");
+    QTest::newRow("folder at the target") << "folder" << FileError::Code::IsDirectory;
+    QTest::newRow("parent missing") << "missing/song.lrc" << FileError::Code::MissingFolder;
+    QTest::newRow("parent is a file") << "file.txt/song.lrc" << FileError::Code::MissingFolder;
+    QTest::newRow("FIFO at the target") << "fifo.lrc" << FileError::Code::NotRegularFile;
 }
 
 void TestLrcFile::writing_fails_without_touching_anything() {
     QFETCH(QString, target);
+    QFETCH(FileError::Code, code);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("folder"));
     QVERIFY(write_plain(dir.filePath("file.txt"), "keep"));
+    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("fifo.lrc")).constData(), 0600), 0);
     const auto result = write_file_atomically(dir.filePath(target), "new\n");
     QVERIFY(!result.has_value());
-    QVERIFY(!result.error().isEmpty());
+    QCOMPARE(result.error().code, code);
     QCOMPARE(read_all(dir.filePath("file.txt")), QByteArray("keep"));
     QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList{"file.txt", "folder"}));
+    QVERIFY(!QFileInfo(dir.filePath("fifo.lrc")).isFile());
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             (QStringList{"fifo.lrc", "file.txt", "folder"}));
 }
 
 void TestLrcFile::writing_into_a_read_only_folder_fails() {
@@ -306,25 +474,52 @@ void TestLrcFile::writing_into_a_read_only_folder_fails() {
     QFile::setPermissions(dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!result.has_value());
+    QCOMPARE(result.error().code, FileError::Code::PermissionDenied);
     QCOMPARE(read_all(path), QByteArray("old\n"));
+}
+
+void TestLrcFile::writing_on_a_read_only_file_system_fails() {
+    const auto fs = SmallFileSystem::mount("size=64k,mode=0755");
+    if (!fs)
+        QSKIP("mounting a tmpfs needs root");
+    const QString path = fs->file_path("song.lrc");
+    QVERIFY(write_plain(path, "old\n"));
+    QVERIFY(fs->make_read_only());
+    const auto result = write_file_atomically(path, "new\n");
+    QVERIFY(!result.has_value());
+    QCOMPARE(result.error().code, FileError::Code::ReadOnlyFileSystem);
+    QCOMPARE(read_all(path), QByteArray("old\n"));
+}
+
+void TestLrcFile::full_disk_leaves_the_old_file_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("new_size");
+    // Most lyric files are far smaller than a write buffer: their failure
+    // only shows when the buffer is flushed.
+    QTest::newRow("nothing may be written, small file") << 0 << 460;
+    QTest::newRow("a few bytes may be written, small file") << 100 << 460;
+    QTest::newRow("8 KiB may be written, 10.9 KB file") << 8192 << 10'900;
+    QTest::newRow("4 KiB may be written, 1 MiB file") << 4096 << (1 << 20);
 }
 
 // A file size limit makes the kernel refuse the write part-way, as a full
 // disk would; the child takes the limit so the test process keeps its own.
 void TestLrcFile::full_disk_leaves_the_old_file() {
+    QFETCH(int, limit);
+    QFETCH(int, new_size);
     QTemporaryDir dir;
     const QString path = dir.filePath("song.lrc");
-    const QByteArray old(1000, 'o');
+    const QByteArray old = "[ti:old]\n[00:01.00]old line 12\n";
     QVERIFY(write_plain(path, old));
 
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const auto result = write_file_atomically(path, QByteArray(1 << 20, 'n'));
-        _exit(result.has_value() ? 1 : (result.error().isEmpty() ? 2 : 0));
+        const rlimit fsize{rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+        const auto result = write_file_atomically(path, QByteArray(new_size, 'n'));
+        _exit(result.has_value() ? 1 : 0);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
@@ -332,6 +527,42 @@ void TestLrcFile::full_disk_leaves_the_old_file() {
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(read_all(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.lrc"});
+}
+
+void TestLrcFile::file_system_to_the_byte_data() {
+    QTest::addColumn<int>("free_bytes");
+    QTest::addColumn<int>("new_size");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("full, small file") << 0 << 460 << false;
+    QTest::newRow("full, file past the write buffer") << 0 << 40'000 << false;
+    QTest::newRow("one page free, three-page file") << 4096 << 10'900 << false;
+    QTest::newRow("two pages free, three-page file") << 8192 << 10'900 << false;
+    QTest::newRow("three pages free, three-page file") << 12'288 << 10'900 << true;
+    QTest::newRow("one page free, small file") << 4096 << 460 << true;
+}
+
+// A real full file system, not a size limit: what the user meets. The old
+// file is either replaced whole or left byte for byte, and the failure says
+// the disk is full.
+void TestLrcFile::file_system_to_the_byte() {
+    QFETCH(int, free_bytes);
+    QFETCH(int, new_size);
+    QFETCH(bool, fits);
+    const auto fs = SmallFileSystem::mount("size=64k,mode=0755");
+    if (!fs)
+        QSKIP("mounting a tmpfs needs root");
+    const QString path = fs->file_path("song.lrc");
+    const QByteArray old = "[ti:old]\n[00:01.00]old line 12\n";
+    QVERIFY(write_plain(path, old));
+    QVERIFY(fs->leave_free(free_bytes));
+
+    const QByteArray replacement(new_size, 'n');
+    const auto result = write_file_atomically(path, replacement);
+    QCOMPARE(result.has_value(), fits);
+    if (!fits)
+        QCOMPARE(result.error().code, FileError::Code::DiskFull);
+    QCOMPARE(read_all(path), fits ? replacement : old);
+    QCOMPARE(fs->entries(), (QStringList{"fill", "song.lrc"}));
 }
 
 QTEST_APPLESS_MAIN(TestLrcFile)

@@ -183,9 +183,16 @@ void TestTimeTag::remove_all_tags_cases_data() {
         {"tag at the end", "abc[00:01.00]", "abc[00:01.00]"},
         {"only a tag", "[00:01.00]", ""},
         {"empty", "", ""},
+        {"character outside the BMP soon after the tag", "[00:01.00]abcde\U0001F600",
+         "abcde\U0001F600"},
     };
     for (const auto& row : rows)
         QTest::newRow(row.name) << QString::fromUtf8(row.line) << QString::fromUtf8(row.result);
+    // The run is any length: a file stamped over and over again must not keep
+    // its old tags once the run passes a matcher limit.
+    for (int count : {65'535, 65'536, 300'000})
+        QTest::addRow("%d tags", count)
+            << QStringLiteral("[00:01.00]").repeated(count) + " abc" << QStringLiteral("abc");
     QTest::newRow("lone surrogate later in the line")
         << QStringLiteral("[00:01.00] x") + QChar(0xD800) << QStringLiteral("x") + QChar(0xD800);
 }

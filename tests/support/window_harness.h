@@ -1,17 +1,29 @@
 #pragma once
 
+#include "app/lyric_pane.h"
 #include "app/main_window.h"
+#include "app/settings_keys.h"
 #include "tests/support/fake_engine.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+// The window is driven the way a user drives it: through its actions and the
+// widgets it shows, found by object name.
 
 // Points every QSettings of this process at a fresh temporary folder, so that
 // no test reads or writes the user's real store. Create one before any window.
@@ -20,18 +32,77 @@ public:
     IsolatedSettings() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-        QSettings("Velmorin", "Kantrel").clear();
+        store().clear();
+    }
+    // The program's own store, as the window opens it.
+    static QSettings store() {
+        return QSettings(settings_keys::ORGANISATION, settings_keys::APPLICATION);
     }
     QTemporaryDir dir;
 };
 
+// The named child; a missing one ends the test run, as every later step
+// would only fail for the same reason.
+template <typename T> T* named(const QObject& parent, const QString& name) {
+    T* found = parent.findChild<T*>(name);
+    if (!found)
+        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+
 // A real MainWindow over a FakeEngine the test can script.
 struct WindowUnderTest {
-    WindowUnderTest() {
-        auto owned = std::make_unique<FakeEngine>();
+    WindowUnderTest() : WindowUnderTest(std::make_unique<FakeEngine>()) {}
+    explicit WindowUnderTest(std::unique_ptr<FakeEngine> owned) {
         engine = owned.get();
         window = std::make_unique<MainWindow>(std::move(owned));
     }
+
+    template <typename T> T* find(const QString& name) const { return named<T>(*window, name); }
+
+    QAction* action(const QString& name) const { return find<QAction>(name); }
+    void trigger(const QString& name) const { action(name)->trigger(); }
+
+    // One run of the playback tick, as its timer would run it.
+    void tick() const {
+        QMetaObject::invokeMethod(find<QTimer>(QStringLiteral("playback_tick")), "timeout");
+    }
+
+    LyricPane* pane() const { return find<LyricPane>(QStringLiteral("lyric_pane")); }
+    QListWidget* list() const { return find<QListWidget>(QStringLiteral("line_list")); }
+    QLineEdit* edit_field() const { return find<QLineEdit>(QStringLiteral("line_edit")); }
+    QStringList shown_lines() const {
+        QStringList texts;
+        for (int row = 0; row < list()->count(); ++row)
+            texts << list()->item(row)->text();
+        return texts;
+    }
+    // The line marked as playing now.
+    std::optional<int> playing_line() const { return pane()->playing_row(); }
+
+    QString status() const { return window->statusBar()->currentMessage(); }
+
+    // The next file choice picks `path`; an empty path cancels.
+    void choose_next(const QString& path) const {
+        window->set_file_chooser([path](QWidget*, const QString&, const QString&, const QString&) {
+            return path;
+        });
+    }
+
+    // Opens a track at `path` through the window's own command; a path that
+    // is no audio file leaves the plain picture up, which the playhead and
+    // the clock use as well. The status bar is cleared afterwards.
+    void open_track(const QString& path = QStringLiteral("x.mp3")) const {
+        choose_next(path);
+        trigger(QStringLiteral("open_audio"));
+        window->statusBar()->clearMessage();
+    }
+
+    // Puts lines into the window as pasting them does, answering the
+    // overwrite question; the first line is current afterwards. An empty list
+    // clears the lines. The status bar is cleared afterwards.
+    void put_lines(const QStringList& lines) const;
+
     FakeEngine* engine = nullptr;
     std::unique_ptr<MainWindow> window;
 };
@@ -62,4 +133,22 @@ inline void press_next_box_button(QMessageBox::StandardButton button) {
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             box->button(button)->click();
     });
+}
+
+inline void WindowUnderTest::put_lines(const QStringList& lines) const {
+    const bool asks = list()->count() > 0;
+    if (asks)
+        press_next_box_button(QMessageBox::Yes);
+    if (lines.isEmpty()) {
+        if (asks)
+            trigger(QStringLiteral("clear_all_lines"));
+    } else {
+        // One break after every line: a text that ends in a break gets no
+        // empty last line, and an empty last line needs its own break.
+        QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+        trigger(QStringLiteral("import_clipboard"));
+    }
+    if (shown_lines() != lines)
+        qFatal("could not put the lines in");
+    window->statusBar()->clearMessage();
 }

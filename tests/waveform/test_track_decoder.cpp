@@ -6,11 +6,49 @@
 #include "sound_file_fixtures.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+#include <future>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Code = TrackError::Code;
+Q_DECLARE_METATYPE(TrackError::Code)
+
+namespace {
+
+// A track of the given length encoded by the ffmpeg program: a swelling tone
+// and noise, so that every block has its own extremes. Empty if ffmpeg failed.
+QString encoded_track(const QTemporaryDir& dir, const QString& name, double seconds,
+                      const QStringList& codec) {
+    const QString path = dir.filePath(name);
+    if (QFileInfo::exists(path))
+        return path;
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-f", "lavfi", "-i",
+                                       QString("aevalsrc=exprs=0.6*sin(2*PI*220*t)*sin(t/3)+0.2*"
+                                               "random(0)|0.4*sin(2*PI*331*t):s=44100:d=%1")
+                                           .arg(seconds)} +
+                               codec + QStringList{"-y", path});
+    if (!ffmpeg.waitForFinished(120'000) || ffmpeg.exitCode() != 0)
+        return {};
+    return path;
+}
+
+ReadControl on_threads(int threads, std::size_t block_cap = 0) {
+    ReadControl control;
+    control.threads = threads;
+    control.block_cap = block_cap;
+    return control;
+}
+
+} // namespace
 
 class TestTrackDecoder : public QObject {
     Q_OBJECT
@@ -21,10 +59,20 @@ class TestTrackDecoder : public QObject {
     void averages_channels();
     void failures_give_a_reason_and_keep_the_old_picture_data();
     void failures_give_a_reason_and_keep_the_old_picture();
+    void opens_no_file_but_the_one_given_data();
+    void opens_no_file_but_the_one_given();
+    void refuses_pipes_without_waiting_data();
+    void refuses_pipes_without_waiting();
     void truncated_mp3_shows_what_it_holds();
     void peaks_know_when_their_file_changed();
     void unwritable_picture_is_reported();
     void primers_leave_nothing_behind();
+    void threads_give_the_samples_of_one_decoder_data();
+    void threads_give_the_samples_of_one_decoder();
+    void progress_shows_the_part_read_data();
+    void progress_shows_the_part_read();
+    void cancel_ends_the_read_data();
+    void cancel_ends_the_read();
 
   private:
     QTemporaryDir dir;
@@ -51,7 +99,7 @@ void TestTrackDecoder::reads_formats_at_their_own_rate() {
     const QString path = dir.filePath(name);
     QVERIFY(write_sound_file(path, samples, 1, rate, format));
     const auto peaks = read_track_peaks(path);
-    QVERIFY2(peaks, qPrintable(peaks ? QString() : peaks.error()));
+    QVERIFY2(peaks, peaks ? "" : qPrintable(peaks.error().detail));
     QCOMPARE(peaks->sample_rate, rate);
     // Lossy codecs may pad the end a little.
     QVERIFY(std::abs(peaks->sample_count - qint64(samples.size())) <= rate / 20);
@@ -82,7 +130,7 @@ void TestTrackDecoder::failures_give_a_reason_and_keep_the_old_picture_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes"); // written unless "missing" or "folder"
     QTest::addColumn<QString>("wave");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<Code>("code");
     std::mt19937 random(3);
     QByteArray noise(64 * 1024, '\0');
     for (char& byte : noise)
@@ -94,36 +142,28 @@ void TestTrackDecoder::failures_give_a_reason_and_keep_the_old_picture_data() {
                        44);
         return wav;
     }();
-    const QString unreadable = "音声として読み込めません: ";
-    QTest::newRow("missing file") << "missing" << QByteArray() << "lime"
-                                  << "ファイルが見つかりません";
-    QTest::newRow("folder") << "folder" << QByteArray() << "lime" << unreadable;
-    QTest::newRow("zero bytes") << "empty.mp3" << QByteArray("") << "lime" << unreadable;
+    QTest::newRow("missing file") << "missing" << QByteArray() << "lime" << Code::NotFound;
+    QTest::newRow("folder") << "folder" << QByteArray() << "lime" << Code::IsFolder;
+    QTest::newRow("zero bytes") << "empty.mp3" << QByteArray("") << "lime" << Code::EmptyFile;
     QTest::newRow("text named .mp3")
         << "text.mp3" << QByteArray("これは歌詞です\nnot audio\n").repeated(40) << "lime"
-        << unreadable;
-    QTest::newRow("random bytes") << "noise.mp3" << noise << "lime" << unreadable;
+        << Code::UnknownFormat;
+    QTest::newRow("random bytes") << "noise.mp3" << noise << "lime" << Code::UnknownFormat;
     QTest::newRow("mp3 cut inside its first frame")
-        << "cut.mp3" << silent_mp3(1).left(200) << "lime"
-        << "";
-    QTest::newRow("playlist naming other files")
-        << "list.mp3"
-        << QByteArray("#EXTM3U\n#EXTINF:10,\nfile:/dev/zero\nhttp://127.0.0.1:9/x.mp3\n") << "lime"
-        << unreadable;
-    QTest::newRow("no audio stream")
+        << "cut.mp3" << silent_mp3(1).left(200) << "lime" << Code::UnknownFormat;
+    QTest::newRow("an image named .m4a")
         << "picture.m4a" << QByteArray("P5\n4 4\n255\n").append(QByteArray(16, 'x')) << "lime"
-        << unreadable;
-    QTest::newRow("no samples") << "header.wav" << header_only << "lime"
-                                << "音声データがありません";
-    QTest::newRow("colour that is not one") << "fine.wav" << QByteArray() << "grean"
-                                            << "色の指定が正しくありません: grean";
+        << Code::UnsupportedFormat;
+    QTest::newRow("no samples") << "header.wav" << header_only << "lime" << Code::NoSamples;
+    QTest::newRow("colour that is not one")
+        << "fine.wav" << QByteArray() << "grean" << Code::BadColour;
 }
 
 void TestTrackDecoder::failures_give_a_reason_and_keep_the_old_picture() {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, wave);
-    QFETCH(QString, reason);
+    QFETCH(Code, code);
     const QString path = dir.filePath(name);
     if (name == "folder")
         QVERIFY(QDir(dir.path()).mkpath(name));
@@ -136,8 +176,9 @@ void TestTrackDecoder::failures_give_a_reason_and_keep_the_old_picture() {
 
     const auto result = render_waveform_background(path, png, 1000, 220, wave);
     QVERIFY(!result);
-    QVERIFY2(result.error().startsWith(reason), qPrintable(result.error()));
-    QVERIFY(!result.error().isEmpty() && result.error().size() < 80);
+    QCOMPARE(result.error().code, code);
+    if (code == Code::BadColour)
+        QCOMPARE(result.error().detail, wave);
     QFile kept(png);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("the picture shown before"));
@@ -145,12 +186,77 @@ void TestTrackDecoder::failures_give_a_reason_and_keep_the_old_picture() {
     QCOMPARE(QDir(dir.path()).entryList({"shown*"}, QDir::Files), QStringList{"shown.png"});
 }
 
+void TestTrackDecoder::opens_no_file_but_the_one_given_data() {
+    QTest::addColumn<QByteArray>("script"); // written to list.mp3 beside ok.wav
+    QTest::addColumn<Code>("code");
+    QTest::newRow("concat script naming a track beside it")
+        << QByteArray("ffconcat version 1.0\nfile ok.wav\n") << Code::UnsupportedFormat;
+    QTest::newRow("concat script naming itself")
+        << QByteArray("ffconcat version 1.0\nfile list.mp3\nfile list.mp3\n")
+        << Code::UnsupportedFormat;
+    QTest::newRow("HLS playlist naming a segment")
+        << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\nok.wav\n#EXT-X-ENDLIST\n")
+        << Code::UnsupportedFormat;
+    QTest::newRow("extended M3U naming a track and a URL")
+        << QByteArray("#EXTM3U\n#EXTINF:10,\nok.wav\nhttp://127.0.0.1:9/x.mp3\n")
+        << Code::UnknownFormat;
+    QTest::newRow("DASH manifest")
+        << QByteArray("<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                      "type=\"static\"><Period><AdaptationSet><Representation><BaseURL>ok.wav"
+                      "</BaseURL></Representation></AdaptationSet></Period></MPD>\n")
+        << Code::UnknownFormat;
+}
+
+// A script disguised as a track must neither draw the track it names nor
+// open it: the read fails with a reason, and ok.wav's samples never appear.
+void TestTrackDecoder::opens_no_file_but_the_one_given() {
+    QFETCH(QByteArray, script);
+    QFETCH(Code, code);
+    const QTemporaryDir folder;
+    QVERIFY(write_float_wav(folder.filePath("ok.wav"), std::vector<float>(44100, 0.5f)));
+    const QString list = folder.filePath("list.mp3");
+    QVERIFY(write_bytes(list, script));
+    const auto peaks = read_track_peaks(list);
+    QVERIFY2(!peaks, "a script was read as a track");
+    QCOMPARE(peaks.error().code, code);
+}
+
+// A pipe never ends and opening it for reading waits for a writer: named
+// directly or from inside a disguised script, it must be refused at once.
+void TestTrackDecoder::refuses_pipes_without_waiting_data() {
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<Code>("code");
+    QTest::newRow("a pipe named .mp3") << "fifo.mp3" << Code::NotRegularFile;
+    QTest::newRow("a concat script naming the pipe") << "song.mp3" << Code::UnsupportedFormat;
+}
+
+void TestTrackDecoder::refuses_pipes_without_waiting() {
+    QFETCH(QString, opened);
+    QFETCH(Code, code);
+    const QTemporaryDir folder;
+    const QByteArray fifo = QFile::encodeName(folder.filePath("fifo.mp3"));
+    QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+    QVERIFY(write_bytes(folder.filePath("song.mp3"), "ffconcat version 1.0\nfile fifo.mp3\n"));
+    auto read = std::async(std::launch::async,
+                           [path = folder.filePath(opened)] { return read_track_peaks(path); });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the stuck read go before failing, or the test would never end.
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        QFAIL("the read waited on the pipe");
+    }
+    const auto peaks = read.get();
+    QVERIFY(!peaks);
+    QCOMPARE(peaks.error().code, code);
+}
+
 void TestTrackDecoder::truncated_mp3_shows_what_it_holds() {
     const QString path = dir.filePath("half.mp3");
     const QByteArray whole = silent_mp3(40);
     QVERIFY(write_bytes(path, whole.left(whole.size() / 2 + 100)));
     const auto peaks = read_track_peaks(path);
-    QVERIFY2(peaks, qPrintable(peaks ? QString() : peaks.error()));
+    QVERIFY2(peaks, peaks ? "" : qPrintable(peaks.error().detail));
     QCOMPARE(peaks->sample_rate, 44100);
     QVERIFY(peaks->sample_count >= 19 * 1152 - 1152 && peaks->sample_count <= 21 * 1152);
 }
@@ -181,7 +287,7 @@ void TestTrackDecoder::unwritable_picture_is_reported() {
     const QString into_missing_folder = dir.filePath("no/such/folder/wave.png");
     const auto result = write_peaks_png(*peaks, into_missing_folder, 1000, 220, "lime", "black");
     QVERIFY(!result);
-    QVERIFY(result.error().startsWith("画像を書き込めません: "));
+    QCOMPARE(result.error().code, Code::CannotWrite);
     QVERIFY(write_peaks_png(*peaks, dir.filePath("wave.png"), 1000, 220, "#ff0000", "white"));
     QCOMPARE(QImage(dir.filePath("wave.png")).pixelColor(0, 0), QColor("white"));
 }
@@ -194,6 +300,142 @@ void TestTrackDecoder::primers_leave_nothing_behind() {
     prime_renderer();
     prime_decoder();
     QCOMPARE(primer_files(), before);
+}
+
+void TestTrackDecoder::threads_give_the_samples_of_one_decoder_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("codec");
+    // Lengths that are not a whole number of codec frames, so that every
+    // encoder pads the end; the ones that state their delay and padding have
+    // both trimmed by the decoder, and the threads must trim the same.
+    QTest::newRow("mp3, LAME tag with delay and padding")
+        << "cbr.mp3" << QStringList{"-c:a", "libmp3lame", "-b:a", "128k"};
+    QTest::newRow("mp3 VBR, mono 22.05 kHz")
+        << "vbr.mp3" << QStringList{"-ac", "1", "-ar", "22050", "-c:a", "libmp3lame", "-q:a", "5"};
+    QTest::newRow("mp3 without a Xing header, nothing trimmed")
+        << "bare.mp3" << QStringList{"-c:a", "libmp3lame", "-b:a", "96k", "-write_xing", "0"};
+    QTest::newRow("AAC in m4a, priming cut by the edit list")
+        << "aac.m4a" << QStringList{"-c:a", "aac", "-b:a", "128k"};
+    QTest::newRow("AAC in ADTS") << "adts.aac" << QStringList{"-c:a", "aac", "-b:a", "96k"};
+    QTest::newRow("Vorbis in ogg") << "vorbis.ogg" << QStringList{"-c:a", "libvorbis", "-q:a", "3"};
+    QTest::newRow("FLAC 24-bit") << "flac24.flac"
+                                 << QStringList{"-c:a", "flac", "-sample_fmt", "s32"};
+}
+
+// Every sample kept (a block cap above the sample count) and compared, for
+// two to four decoder threads against the one decoder of a sequential read.
+void TestTrackDecoder::threads_give_the_samples_of_one_decoder() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, codec);
+    const QString path = encoded_track(dir, name, 45.3, codec);
+    if (path.isEmpty())
+        QSKIP("the ffmpeg program could not make the track");
+    constexpr std::size_t every_sample = std::size_t{1} << 23;
+    const auto one = read_track_peaks(path, on_threads(1, every_sample));
+    QVERIFY(one);
+    QCOMPARE(one->block_size, 1);
+    QVERIFY(one->sample_count > 45 * one->sample_rate);
+    for (int threads = 2; threads <= 4; ++threads) {
+        const auto spread = read_track_peaks(path, on_threads(threads, every_sample));
+        QVERIFY(spread);
+        QCOMPARE(spread->sample_count, one->sample_count);
+        QCOMPARE(spread->sample_rate, one->sample_rate);
+        const auto [mine, theirs] = std::ranges::mismatch(spread->block_min, one->block_min);
+        QVERIFY2(mine == spread->block_min.end(),
+                 qPrintable(QString("%1 threads: sample %2 differs")
+                                .arg(threads)
+                                .arg(mine - spread->block_min.begin())));
+        // The usual fold too, as the window gets it.
+        const auto folded_one = read_track_peaks(path, on_threads(1));
+        const auto folded_spread = read_track_peaks(path, on_threads(threads));
+        QVERIFY(folded_one && folded_spread);
+        QCOMPARE(folded_spread->block_size, folded_one->block_size);
+        QVERIFY(folded_spread->block_min == folded_one->block_min);
+        QVERIFY(folded_spread->block_max == folded_one->block_max);
+    }
+}
+
+void TestTrackDecoder::progress_shows_the_part_read_data() {
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one decoder") << 1;
+    QTest::newRow("three decoder threads") << 3;
+}
+
+// Reports come in order, and each one's picture shows the part read so far
+// and leaves the rest as background.
+void TestTrackDecoder::progress_shows_the_part_read() {
+    QFETCH(int, threads);
+    const QString path =
+        encoded_track(dir, "cbr.mp3", 45.3, {"-c:a", "libmp3lame", "-b:a", "128k"});
+    if (path.isEmpty())
+        QSKIP("the ffmpeg program could not make the track");
+    std::vector<ReadProgress> reports;
+    ReadControl control = on_threads(threads);
+    control.progress = [&](ReadProgress p) { reports.push_back(std::move(p)); };
+    control.progress_interval = std::chrono::milliseconds(0);
+    const auto peaks = read_track_peaks(path, control);
+    QVERIFY(peaks);
+    QVERIFY(reports.size() >= 5);
+    double before = 0.0;
+    int partial = 0;
+    for (const ReadProgress& report : reports) {
+        QVERIFY(report.fraction >= before && report.fraction <= 1.0);
+        before = report.fraction;
+        // The stated length is the length read, give or take the trimming.
+        QVERIFY(std::abs(report.peaks.sample_count - peaks->sample_count) < 4096);
+        if (report.fraction < 0.2 || report.fraction > 0.8)
+            continue;
+        ++partial;
+        const auto image = render_peaks(report.peaks, 200, 50, "white", "black");
+        QVERIFY(image);
+        const auto drawn = [&](int x) {
+            for (int y = 0; y < 50; ++y)
+                if (image->pixel(x, y) != qRgb(0, 0, 0))
+                    return true;
+            return false;
+        };
+        const int read_to = int(200 * report.fraction);
+        QVERIFY2(drawn(read_to / 2) && drawn(read_to - 20),
+                 qPrintable(QString("read to column %1").arg(read_to)));
+        for (int x = read_to + 20; x < 200; ++x)
+            QVERIFY2(!drawn(x), qPrintable(QString("column %1, read to %2").arg(x).arg(read_to)));
+    }
+    QVERIFY(partial >= 2);
+}
+
+void TestTrackDecoder::cancel_ends_the_read_data() {
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one decoder") << 1;
+    QTest::newRow("four decoder threads") << 4;
+}
+
+// Cancelled from another thread once a third is read: the read ends without
+// peaks, and it ends there, not after reading the rest.
+void TestTrackDecoder::cancel_ends_the_read() {
+    QFETCH(int, threads);
+    const QString path =
+        encoded_track(dir, "cbr.mp3", 45.3, {"-c:a", "libmp3lame", "-b:a", "128k"});
+    if (path.isEmpty())
+        QSKIP("the ffmpeg program could not make the track");
+    std::atomic_bool stop = false;
+    std::atomic<double> reached = 0.0;
+    ReadControl control = on_threads(threads);
+    control.cancelled = [&] { return stop.load(); };
+    control.progress = [&](ReadProgress p) { reached = p.fraction; };
+    control.progress_interval = std::chrono::milliseconds(0);
+    auto read = std::async(std::launch::async, [&] { return read_track_peaks(path, control); });
+    QTRY_VERIFY_WITH_TIMEOUT(reached.load() > 0.3 || read.wait_for(std::chrono::seconds(0)) ==
+                                                         std::future_status::ready,
+                             30'000);
+    stop = true;
+    const double at_stop = reached.load();
+    const auto result = read.get();
+    QVERIFY2(at_stop < 0.9, "the read ended before it could be cancelled");
+    QVERIFY(!result);
+    QCOMPARE(result.error().code, Code::Cancelled);
+    // A report or two may cross the request; a whole chunk more is not a stop.
+    QVERIFY2(reached.load() - at_stop < 0.1,
+             qPrintable(QString("stopped at %1, read on to %2").arg(at_stop).arg(reached.load())));
 }
 
 QTEST_MAIN(TestTrackDecoder)

@@ -37,7 +37,10 @@ Signal make(int n, const std::function<float(int)>& f) {
 
 // The picture drawn the slow, obvious way: peak normalisation, a tenth of
 // the span above and below, every point of the polyline stroked by QPainter.
-QImage reference_picture(const Signal& samples, int width, int height) {
+// Only the samples from..to are stroked when given (still normalised by the
+// whole track), so that a few columns can be checked without the rest.
+QImage reference_picture(const Signal& samples, int width, int height, qsizetype from = 0,
+                         qsizetype to = -1) {
     const auto n = qsizetype(samples.size());
     double peak = 0.0;
     for (float v : samples)
@@ -59,7 +62,8 @@ QImage reference_picture(const Signal& samples, int width, int height) {
     QPolygonF points;
     if (n == 1)
         points << QPointF(0, y(v[0])) << QPointF(width, y(v[0]));
-    for (qsizetype i = 0; n > 1 && i < n; ++i)
+    for (qsizetype i = std::max<qsizetype>(0, from); n > 1 && i < (to < 0 ? n : std::min(to, n));
+         ++i)
         points << QPointF(double(i) * width / double(n - 1), y(v[i]));
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -90,6 +94,37 @@ std::pair<int, int> extent(const QImage& image, int x, double at_least) {
     return rows;
 }
 
+// Empty when column x of the fast picture covers what the brute force covers
+// there, and no more; otherwise where they differ.
+QString column_fault(const QImage& fast, const QImage& slow, int x) {
+    const auto drawn = extent(fast, x, 0.0);
+    const auto touched = extent(slow, x, 0.0);
+    // A stroke reaching a few hundredths of a pixel into a neighbour column
+    // leaves it a few 1/255 (or, on Qt's 1/64 pixel grid, nothing); that
+    // sliver the fast path need not show.
+    const auto covered = extent(slow, x, FAINT);
+    const QString where = QString("column %1: fast %2..%3, brute force %4..%5 (%6..%7)")
+                              .arg(x)
+                              .arg(drawn.first)
+                              .arg(drawn.second)
+                              .arg(covered.first)
+                              .arg(covered.second)
+                              .arg(touched.first)
+                              .arg(touched.second);
+    if (drawn.first > covered.first + 1 || drawn.second < covered.second - 1)
+        return "misses part of the stroke, " + where;
+    // Where the brute force leaves the background, so does the fast path.
+    if (drawn.first < touched.first - 1 || drawn.second > touched.second + 1)
+        return "draws beyond the stroke, " + where;
+    for (int y = 0; y < fast.height(); ++y) {
+        const QRgb pixel = fast.pixel(x, y);
+        // Only blends of stroke and background; untouched pixels are exactly black.
+        if (qRed(pixel) != 0 || qBlue(pixel) != 0)
+            return "not a blend of stroke and background, " + where;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestWaveformPicture : public QObject {
@@ -98,6 +133,8 @@ class TestWaveformPicture : public QObject {
   private slots:
     void matches_brute_force_polyline_data();
     void matches_brute_force_polyline();
+    void reaches_a_spike_in_a_block_cut_by_a_column_edge_data();
+    void reaches_a_spike_in_a_block_cut_by_a_column_edge();
     void places_extremes_one_twelfth_from_edges();
     void size_is_at_least_one_pixel_data();
     void size_is_at_least_one_pixel();
@@ -163,7 +200,7 @@ void TestWaveformPicture::matches_brute_force_polyline() {
         const QString wav = dir.filePath("stereo.wav");
         QVERIFY(write_sound_file(wav, signal, channels, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
         auto decoded = read_track_peaks(wav);
-        QVERIFY2(decoded, qPrintable(decoded.error()));
+        QVERIFY(decoded);
         peaks = std::move(*decoded);
     }
     QCOMPARE(peaks.sample_count, qint64(mono.size()));
@@ -172,29 +209,70 @@ void TestWaveformPicture::matches_brute_force_polyline() {
     const QImage slow = reference_picture(mono, W, H);
 
     for (int x = 0; x < W; ++x) {
-        const auto drawn = extent(*fast, x, 0.0);
-        const auto touched = extent(slow, x, 0.0);
-        // A stroke reaching a few hundredths of a pixel into a neighbour column
-        // leaves it a few 1/255 (or, on Qt's 1/64 pixel grid, nothing); that
-        // sliver the fast path need not show.
-        const auto covered = extent(slow, x, FAINT);
-        const QString where = QString("column %1: fast %2..%3, brute force %4..%5 (%6..%7)")
-                                  .arg(x)
-                                  .arg(drawn.first)
-                                  .arg(drawn.second)
-                                  .arg(covered.first)
-                                  .arg(covered.second)
-                                  .arg(touched.first)
-                                  .arg(touched.second);
-        QVERIFY2(drawn.first <= covered.first + 1 && drawn.second >= covered.second - 1,
-                 qPrintable(where));
-        // Where the brute force leaves the background, so does the fast path.
-        QVERIFY2(drawn.first >= touched.first - 1 && drawn.second <= touched.second + 1,
-                 qPrintable(where));
-        for (int y = 0; y < H; ++y) {
-            const QRgb pixel = fast->pixel(x, y);
-            // Only blends of stroke and background; untouched pixels are exactly black.
-            QVERIFY2(qRed(pixel) == 0 && qBlue(pixel) == 0, qPrintable(where));
+        const QString fault = column_fault(*fast, slow, x);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+}
+
+void TestWaveformPicture::reaches_a_spike_in_a_block_cut_by_a_column_edge_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("cap"); // the builder's block cap, which sets the block size
+    QTest::newRow("8-sample blocks") << 200 << 40'100 << 8'192;
+    QTest::newRow("16-sample blocks, odd width") << 333 << 123'457 << 8'192;
+    QTest::newRow("32-sample blocks, window width") << 1000 << 500'009 << 16'384;
+}
+
+// A single-sample spike on a quiet sine at every offset of the block that a
+// column edge cuts, and at the ends of the blocks on either side of it:
+// whichever column holds the spike must reach it, and its neighbour must
+// show the stroke's bleed, as the polyline through every sample does.
+void TestWaveformPicture::reaches_a_spike_in_a_block_cut_by_a_column_edge() {
+    QFETCH(int, width);
+    QFETCH(int, samples);
+    QFETCH(int, cap);
+    const Signal quiet = make(samples, [&](int i) {
+        return float(0.2 * std::sin(2 * std::numbers::pi * 5.0 * i / samples));
+    });
+    const auto block_size = [&] {
+        PeakBuilder builder(cap);
+        builder.add(quiet.data(), quiet.size());
+        return builder.finish().block_size;
+    }();
+    QVERIFY(block_size > 1);
+    // The edge past the first third that falls nearest the middle of a block.
+    const double per_column = double(samples - 1) / width;
+    const auto off_centre = [&](int edge) {
+        return std::abs(std::fmod(edge * per_column, block_size) / block_size - 0.5);
+    };
+    int edge = width / 3;
+    for (int candidate = edge; candidate < width - 3; ++candidate)
+        if (off_centre(candidate) < off_centre(edge))
+            edge = candidate;
+    QVERIFY(off_centre(edge) < 0.3);
+    const qint64 cut_block = qint64(edge * per_column) / block_size;
+    std::vector<qint64> spikes{cut_block * block_size - 2, cut_block * block_size - 1,
+                               (cut_block + 1) * block_size, (cut_block + 1) * block_size + 1};
+    for (qint64 at = cut_block * block_size; at < (cut_block + 1) * block_size; ++at)
+        spikes.push_back(at);
+    // Samples that reach the columns checked; the rest cannot touch them.
+    const auto from = qsizetype((edge - 3) * per_column);
+    const auto to = qsizetype((edge + 3) * per_column);
+    for (const qint64 at : spikes) {
+        Signal spiked = quiet;
+        spiked[at] = at % 2 ? 1.0f : -1.0f;
+        PeakBuilder builder(cap);
+        builder.add(spiked.data(), spiked.size());
+        const auto fast = render_peaks(builder.finish(), width, H, "lime", "black");
+        QVERIFY(fast);
+        const QImage slow = reference_picture(spiked, width, H, from, to);
+        for (int x = edge - 2; x <= edge + 1; ++x) {
+            const QString fault = column_fault(*fast, slow, x);
+            QVERIFY2(fault.isEmpty(), qPrintable(QString("spike at %1 (edge at %2, block %3): %4")
+                                                     .arg(at)
+                                                     .arg(edge * per_column)
+                                                     .arg(block_size)
+                                                     .arg(fault)));
         }
     }
 }
@@ -231,7 +309,7 @@ void TestWaveformPicture::size_is_at_least_one_pixel() {
     const QString png = dir.filePath("size.png");
     QVERIFY(write_float_wav(wav, make(30'000, [](int i) { return float(std::sin(i * 0.001)); })));
     const auto result = render_waveform_background(wav, png, width, height);
-    QVERIFY2(result, qPrintable(result ? QString() : result.error()));
+    QVERIFY(result);
     const QImage written(png);
     QCOMPARE(written.size(), size);
     QCOMPARE(written.dotsPerMeterX(), 3937);
@@ -289,7 +367,7 @@ void TestWaveformPicture::rejects_colours_that_are_not_colours() {
     const auto image = render_peaks(peaks, 50, 20, wave, bg);
     QCOMPARE(bool(image), valid);
     if (!valid)
-        QVERIFY(image.error().startsWith("色の指定が正しくありません: "));
+        QCOMPARE(image.error().detail, wave == "lime" ? bg : wave);
 }
 
 QTEST_MAIN(TestWaveformPicture)

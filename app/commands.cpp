@@ -1,0 +1,117 @@
+#include "app/commands.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct HelpLine {
+    std::array<const char*, 2> commands; // the second is null for a single key
+    const char* does;
+};
+
+const HelpLine HELP_LINES[] = {
+    {{"stamp_time", nullptr}, "タイムスタンプ付与"},
+    {{"stamp_blank", nullptr}, "間奏スタンプ"},
+    {{"move_up", "move_down"}, "選択行移動"},
+    {{"skip_back", "skip_forward"}, "5秒巻戻/早送り"},
+    {{"play_pause", nullptr}, "再生/停止"},
+    {{"insert_line", nullptr}, "新規行挿入"},
+    {{"delete_line", nullptr}, "選択行削除"},
+    {{"undo_delete", nullptr}, "削除を元に戻す"},
+};
+
+struct KeyCap {
+    Qt::Key key;
+    const char* name;
+};
+
+const KeyCap KEY_CAPS[] = {
+    {Qt::Key_Return, "Enter"}, {Qt::Key_Up, "\u2191"},    {Qt::Key_Down, "\u2193"},
+    {Qt::Key_Left, "\u2190"},  {Qt::Key_Right, "\u2192"},
+};
+
+} // namespace
+
+std::span<const CommandSpec> command_specs() {
+    // Built on first use, which must come after the application object: the
+    // platform decides what the standard Undo keys are.
+    Q_ASSERT(QGuiApplication::instance());
+    static const CommandSpec specs[] = {
+        {"open_audio", "音楽ファイルを開く", {}},
+        {"open_lyrics", "歌詞ファイルを開く", {}},
+        {"import_clipboard", "クリップボード取込", {}},
+        {"stamp_time", "タイムスタンプ (%1)", QKeySequence(Qt::Key_Return)},
+        {"stamp_blank", "間奏タイムスタンプ (%1)", QKeySequence(Qt::SHIFT | Qt::Key_Return)},
+        {"clear_all_lines", "歌詞を全て削除", {}},
+        {"save_lrc", "lrc書き出し", {}},
+        {"open_settings", "設定", {}},
+        {"show_help", "ヘルプ", {}},
+        {"move_up", "選択行を上へ", QKeySequence(Qt::Key_Up)},
+        {"move_down", "選択行を下へ", QKeySequence(Qt::Key_Down)},
+        {"play_pause", "再生/一時停止(%1)", QKeySequence(Qt::Key_Space)},
+        {"skip_back", "5秒巻戻", QKeySequence(Qt::Key_Left)},
+        {"skip_forward", "5秒早送り", QKeySequence(Qt::Key_Right)},
+        {"rate_down", "-0.25x", {}},
+        {"rate_reset", "1.0x", {}},
+        {"rate_up", "+0.25x", {}},
+        {"apply_edit", "反映", {}},
+        // Ctrl, not a "command" modifier: Qt maps Ctrl to the Command key on
+        // macOS, so this is the same chord on every platform.
+        {"insert_line", "選択行の前に新規行挿入", QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"delete_line", "選択行を削除", QKeySequence(Qt::Key_Backspace)},
+        {"undo_delete", "削除を元に戻す", QKeySequence(QKeySequence::Undo)},
+    };
+    return specs;
+}
+
+const CommandSpec& command_spec(QStringView name) {
+    const auto specs = command_specs();
+    const auto found = std::ranges::find_if(
+        specs, [name](const CommandSpec& spec) { return name == QLatin1StringView(spec.name); });
+    if (found == specs.end())
+        qFatal("no command named %s", qPrintable(name.toString()));
+    return *found;
+}
+
+QString command_text(const CommandSpec& spec) {
+    const QString text = QString::fromUtf8(spec.text);
+    return text.contains(u"%1") ? text.arg(key_name(spec.keys)) : text;
+}
+
+QString key_name(const QKeySequence& keys) {
+    QString text = keys.toString(QKeySequence::NativeText);
+    if (keys.count() != 1)
+        return text;
+    const Qt::Key key = keys[0].key();
+    for (const KeyCap& cap : KEY_CAPS) {
+        if (cap.key != key)
+            continue;
+        const QString bare = QKeySequence(key).toString(QKeySequence::NativeText);
+        if (text.endsWith(bare))
+            text = text.chopped(bare.size()) + QString::fromUtf8(cap.name);
+    }
+    return text;
+}
+
+QList<HelpRow> key_help_rows() {
+    QList<HelpRow> rows;
+    for (const HelpLine& line : HELP_LINES) {
+        QStringList keys;
+        for (const char* command : line.commands) {
+            if (command)
+                keys << key_name(command_spec(QString::fromLatin1(command)).keys);
+        }
+        rows.append({keys.join(u'/'), QString::fromUtf8(line.does)});
+    }
+    return rows;
+}
+
+QString key_table_markdown() {
+    QString table = QStringLiteral("| Key | 操作 |\n|---|---|\n");
+    for (const HelpRow& row : key_help_rows())
+        table += QStringLiteral("| %1 | %2 |\n").arg(row.keys, row.does);
+    return table;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDir>
+#include <QSettings>
+#include <QString>
+
+// Every preference the program keeps, each with the value it reads as when
+// the store has none. A key is named here and nowhere else.
+namespace settings_keys {
+
+inline constexpr const char* ORGANISATION = "Velmorin";
+inline constexpr const char* APPLICATION = "Kantrel";
+
+struct IntKey {
+    const char* name;
+    int fallback;
+};
+
+struct TextKey {
+    const char* name;
+    const char* fallback;
+};
+
+// A folder remembered between runs; the user's home until one was chosen.
+struct FolderKey {
+    const char* name;
+};
+
+inline constexpr IntKey VOLUME{"volume", 100};
+inline constexpr IntKey LYRICS_FONT_SIZE{"lyrics_font_size", 12};
+
+inline constexpr const char* NEWLINE_LF = "lf";
+inline constexpr const char* NEWLINE_CRLF = "crlf";
+inline constexpr TextKey NEWLINE{"newline", NEWLINE_LF};
+
+// A newly opened track is drawn in these, whatever is stored: the stored
+// colours apply from the next acceptance of the settings dialog.
+inline constexpr TextKey WAVE_COLOR{"wave_color", "lime"};
+inline constexpr TextKey WAVE_BG_COLOR{"wave_bg_color", "black"};
+
+inline constexpr FolderKey LAST_AUDIO_DIR{"last_audio_dir"};
+inline constexpr FolderKey LAST_LYRICS_DIR{"last_lyrics_dir"};
+
+} // namespace settings_keys
+
+// A stored whole number (volume, font size). The program writes only whole
+// numbers there, but the store can be edited by hand: anything that does not
+// read as one falls back to the default.
+inline int stored_int(const QSettings& settings, settings_keys::IntKey key) {
+    bool ok = false;
+    const int value =
+        settings.value(key.name, key.fallback).toString().trimmed().toInt(&ok);
+    return ok ? value : key.fallback;
+}
+
+inline QString stored_text(const QSettings& settings, settings_keys::TextKey key) {
+    return settings.value(key.name, QString::fromUtf8(key.fallback)).toString();
+}
+
+inline QString stored_folder(const QSettings& settings, settings_keys::FolderKey key) {
+    return settings.value(key.name, QDir::homePath()).toString();
+}

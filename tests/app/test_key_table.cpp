@@ -1,0 +1,69 @@
+// The keys as the README lists them and as buttons name them.
+
+#include "app/commands.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+class TestKeyTable : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // The README carries the table `kantrel --print-keys` prints, between
+    // its two markers; after a change of keys it is pasted in again.
+    void readme_lists_the_program_keys() {
+        QFile readme(QStringLiteral(KANTREL_SOURCE_DIR "/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll());
+        const QString begin = QStringLiteral("<!-- keys: kantrel --print-keys -->\n");
+        const QString end = QStringLiteral("<!-- /keys -->");
+        const qsizetype from = text.indexOf(begin);
+        const qsizetype to = text.indexOf(end);
+        QVERIFY2(from >= 0 && to > from, "README.md lacks the key table markers");
+        QCOMPARE(text.mid(from + begin.size(), to - from - begin.size()), key_table_markdown());
+    }
+
+    // Every key a command has is in the help; none is named twice.
+    void help_names_every_key_once() {
+        QStringList named;
+        for (const HelpRow& row : key_help_rows())
+            named << row.keys.split(u'/');
+        for (const CommandSpec& spec : command_specs()) {
+            if (spec.keys.isEmpty())
+                continue;
+            QCOMPARE(named.count(key_name(spec.keys)), 1);
+        }
+    }
+
+    void key_names_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Return is called Enter") << QKeySequence(Qt::Key_Return) << "Enter";
+        QTest::newRow("with a modifier") << QKeySequence(Qt::SHIFT | Qt::Key_Return)
+                                         << "Shift+Enter";
+        QTest::newRow("arrows are drawn") << QKeySequence(Qt::Key_Left) << "\u2190";
+        QTest::newRow("other keys as the platform names them")
+            << QKeySequence(Qt::Key_Backspace) << "Backspace";
+#ifndef Q_OS_MACOS
+        QTest::newRow("control chord") << QKeySequence(Qt::CTRL | Qt::Key_I) << "Ctrl+I";
+#endif
+    }
+    void key_names() {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, name);
+        QCOMPARE(key_name(keys), name);
+    }
+
+    // A button that names its key names the one its action is bound to.
+    void button_texts_name_their_keys() {
+        QCOMPARE(command_text(command_spec(u"stamp_time")), QString("タイムスタンプ (Enter)"));
+        QCOMPARE(command_text(command_spec(u"stamp_blank")),
+                 QString("間奏タイムスタンプ (Shift+Enter)"));
+        QCOMPARE(command_text(command_spec(u"play_pause")), QString("再生/一時停止(Space)"));
+        QCOMPARE(command_text(command_spec(u"open_audio")), QString("音楽ファイルを開く"));
+    }
+};
+
+QTEST_MAIN(TestKeyTable)
+#include "test_key_table.moc"
