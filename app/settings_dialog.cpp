@@ -5,7 +5,10 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -21,13 +24,32 @@ QString bg_button_text(const QString& colour) {
     return "背景色: " + colour;
 }
 
-// The chooser deliberately starts from white, not from the current colour.
-// Cancelling returns an invalid colour, which means "no change".
-std::optional<QString> ask_colour() {
-    const QColor chosen = QColorDialog::getColor();
+// The chooser opens at the colour the button shows (white when its text names
+// no colour). Cancelling returns an invalid colour, which means "no change".
+std::optional<QString> ask_colour(const QString& current, QWidget* parent) {
+    const QColor start(current);
+    const QColor chosen = QColorDialog::getColor(start.isValid() ? start : QColor(Qt::white), parent);
     if (!chosen.isValid())
         return std::nullopt;
     return chosen.name();
+}
+
+// A swatch of the colour beside the button's text; none for a text that names
+// no colour.
+void show_colour(QPushButton* button, const QString& text, const QString& colour) {
+    button->setText(text);
+    const QColor shown(colour);
+    if (!shown.isValid()) {
+        button->setIcon(QIcon());
+        return;
+    }
+    QPixmap swatch(button->iconSize());
+    swatch.fill(shown);
+    QPainter frame(&swatch);
+    frame.setPen(button->palette().color(QPalette::WindowText));
+    frame.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    frame.end();
+    button->setIcon(QIcon(swatch));
 }
 
 } // namespace
@@ -48,11 +70,15 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     font_size_spin->setValue(current_size);
     layout->addWidget(font_size_spin);
 
-    btn_wave = new QPushButton(wave_button_text(wave_color));
+    btn_wave = new QPushButton;
+    btn_wave->setObjectName(QStringLiteral("wave_color_button"));
+    show_colour(btn_wave, wave_button_text(wave_color), wave_color);
     connect(btn_wave, &QPushButton::clicked, this, &SettingsDialog::select_wave_color);
     layout->addWidget(btn_wave);
 
-    btn_bg = new QPushButton(bg_button_text(wave_bg_color));
+    btn_bg = new QPushButton;
+    btn_bg->setObjectName(QStringLiteral("wave_bg_color_button"));
+    show_colour(btn_bg, bg_button_text(wave_bg_color), wave_bg_color);
     connect(btn_bg, &QPushButton::clicked, this, &SettingsDialog::select_wave_bg_color);
     layout->addWidget(btn_bg);
 
@@ -69,16 +95,16 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
 }
 
 void SettingsDialog::select_wave_color() {
-    if (const auto chosen = ask_colour()) {
+    if (const auto chosen = ask_colour(wave_color, this)) {
         wave_color = *chosen;
-        btn_wave->setText(wave_button_text(wave_color));
+        show_colour(btn_wave, wave_button_text(wave_color), wave_color);
     }
 }
 
 void SettingsDialog::select_wave_bg_color() {
-    if (const auto chosen = ask_colour()) {
+    if (const auto chosen = ask_colour(wave_bg_color, this)) {
         wave_bg_color = *chosen;
-        btn_bg->setText(bg_button_text(wave_bg_color));
+        show_colour(btn_bg, bg_button_text(wave_bg_color), wave_bg_color);
     }
 }
 

@@ -32,6 +32,15 @@ public:
     virtual int set_rate(float rate) = 0;    // libvlc_media_player_set_rate: 0 when accepted
     virtual void set_volume(int volume) = 0; // libvlc_audio_set_volume
 
+    // How far, in track milliseconds, the engine's position runs ahead of the
+    // sound a listener hears while playing at this rate; 0 for an engine
+    // nobody hears. The player subtracts it, so that what it shows and stamps
+    // is the moment heard.
+    virtual double output_lead_ms(double rate) const {
+        (void)rate;
+        return 0.0;
+    }
+
     // The monotonic clock the player interpolates positions with; a stand-in
     // engine replaces it so that tests control time.
     virtual std::chrono::steady_clock::time_point now() const {

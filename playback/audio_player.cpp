@@ -123,22 +123,32 @@ qint64 AudioPlayer::get_time_ms() {
     const double rate = playback_late;
     const double bound = now - static_cast<double>(answer) / rate;
 
+    const double lead = player->output_lead_ms(rate);
+    const auto heard = [lead](double engine_position) {
+        return static_cast<qint64>(std::llround(engine_position - lead));
+    };
+
     if (!c.running || c.rate != rate) {
         if (!c.standing)
             c.standing = answer;
         if (answer == *c.standing)
             return answer;
-        c = Clock{true, std::nullopt, rate, bound, answer, answer};
-        return answer;
+        // Until the sound catches up with it, the clock holds the position it
+        // showed while standing, rather than step back.
+        const qint64 shown = *c.standing;
+        c = Clock{true, std::nullopt, rate, bound, answer, shown};
+        c.last_returned = std::max(heard(double(answer)), shown);
+        return c.last_returned;
     }
 
     if (answer != c.last_answer) {
         const double estimate = (now - c.origin_ms) * rate;
-        if (static_cast<double>(c.last_returned - answer) > REANCHOR_MS * rate) {
+        if (static_cast<double>(c.last_returned) + lead - static_cast<double>(answer) >
+            REANCHOR_MS * rate) {
             // The engine is somewhere else entirely; holding the old value
             // until it caught up would freeze the clock for seconds.
-            c = Clock{true, std::nullopt, rate, bound, answer, answer};
-            return answer;
+            c = Clock{true, std::nullopt, rate, bound, answer, heard(double(answer))};
+            return c.last_returned;
         }
         if (estimate - static_cast<double>(answer) > REANCHOR_MS * rate)
             c.origin_ms = bound;
@@ -148,7 +158,7 @@ qint64 AudioPlayer::get_time_ms() {
 
     double estimate = (now - c.origin_ms) * rate;
     estimate = std::min(estimate, static_cast<double>(c.last_answer) + LEAD_CAP_MS * rate);
-    qint64 position = std::max(static_cast<qint64>(std::llround(estimate)), c.last_returned);
+    qint64 position = std::max(heard(estimate), c.last_returned);
     const qint64 length = player->length_ms();
     if (length > 0)
         position = std::max(std::min(position, length), c.last_returned);

@@ -6,6 +6,9 @@
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -22,11 +25,7 @@ std::string reason_or(const char* fallback) {
 
 // MPEG audio (mp3 and its kin): a file that starts with an ID3 tag or with an
 // MPEG audio frame header. ADTS (AAC) shares the sync word but has layer 0.
-bool is_mpeg_audio(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
+bool is_mpeg_audio(const QByteArray& head) {
     if (head.startsWith("ID3"))
         return true;
     if (head.size() < 2)
@@ -35,6 +34,57 @@ bool is_mpeg_audio(const QString& path) {
     const auto second = static_cast<unsigned char>(head[1]);
     return first == 0xFF && (second & 0xE0) == 0xE0 && (second & 0x06) != 0;
 }
+
+unsigned byte_at(const QByteArray& bytes, qsizetype i) {
+    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+}
+
+// The samples an MP3 encoder put before the music, as its LAME tag (in the
+// Xing/Info frame) records them, plus the decoder's own 529; 0 without a tag.
+// FFmpeg skips these; libVLC plays them.
+qint64 mp3_priming_ms(const QByteArray& head) {
+    qsizetype at = 0;
+    if (head.startsWith("ID3") && head.size() >= 10) {
+        const qsizetype size = (byte_at(head, 6) << 21) | (byte_at(head, 7) << 14) |
+                               (byte_at(head, 8) << 7) | byte_at(head, 9);
+        at = 10 + size + ((byte_at(head, 5) & 0x10) ? 10 : 0);
+    }
+    while (at + 4 < head.size() && !(byte_at(head, at) == 0xFF && (byte_at(head, at + 1) & 0xE0) == 0xE0))
+        ++at;
+    if (at + 4 >= head.size())
+        return 0;
+    const unsigned version = (byte_at(head, at + 1) >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const unsigned rate_index = (byte_at(head, at + 2) >> 2) & 3;
+    const bool mono = (byte_at(head, at + 3) >> 6) == 3;
+    static constexpr int RATES[3] = {44100, 48000, 32000};
+    if (version == 1 || rate_index == 3)
+        return 0;
+    const int sample_rate = RATES[rate_index] / (version == 3 ? 1 : version == 2 ? 2 : 4);
+    const qsizetype side_info = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    qsizetype tag = at + 4 + side_info;
+    const QByteArray id = head.mid(tag, 4);
+    if (id != "Xing" && id != "Info")
+        return 0;
+    const unsigned flags = byte_at(head, tag + 7);
+    tag += 8;
+    tag += (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+    if (tag + 24 > head.size())
+        return 0;
+    const unsigned delay = (byte_at(head, tag + 21) << 4) | (byte_at(head, tag + 22) >> 4);
+    return std::llround((delay + 529) * 1000.0 / sample_rate);
+}
+
+// How far libVLC's position runs ahead of the sound heard through a sound
+// server, in track milliseconds, measured at these rates (bench/heard_offset):
+// at 1.0x its clock starts about 40 ms ahead of the first sample; at other
+// rates the time-stretching filter holds back more. Between the rates it is
+// interpolated, beyond them held.
+struct LeadPoint {
+    double rate;
+    double lead_ms;
+};
+constexpr LeadPoint LEADS[] = {{0.5, 47}, {0.75, 77}, {1.0, 42}, {1.25, 92},
+                               {1.5, 107}, {2.0, 157}, {3.0, 171}};
 
 } // namespace
 
@@ -46,6 +96,8 @@ void VlcEngine::PlayerRelease::operator()(libvlc_media_player_t* p) const {
 }
 
 VlcEngine::VlcEngine(const QStringList& args) {
+    for (const char* silent : {"--aout=adummy", "--aout=afile", "--aout=amem", "--aout=none"})
+        audible = audible && !args.contains(QString::fromLatin1(silent));
     // libvlc_new keeps no pointer to its arguments, but they must outlive the call.
     std::vector<QByteArray> storage;
     storage.reserve(args.size());
@@ -82,8 +134,14 @@ bool VlcEngine::set_media_path(const QString& path) {
     // after the player sat paused for a second lands seconds away, and the
     // length it reports drifts. The FFmpeg reader lands where asked and
     // reports one length.
-    if (is_mpeg_audio(path))
+    QFile opened(path);
+    const QByteArray head =
+        opened.open(QIODevice::ReadOnly) ? opened.read(64 * 1024) : QByteArray();
+    priming_ms = 0;
+    if (is_mpeg_audio(head)) {
         libvlc_media_add_option(media.get(), ":demux=avformat");
+        priming_ms = mp3_priming_ms(head);
+    }
     // The player takes its own reference; ours goes when `media` does.
     libvlc_media_player_set_media(player.get(), media.get());
     return true;
@@ -128,17 +186,34 @@ bool VlcEngine::is_playing() const {
     return libvlc_media_player_is_playing(player.get()) != 0;
 }
 qint64 VlcEngine::time_ms() const {
-    return libvlc_media_player_get_time(player.get());
+    const qint64 time = libvlc_media_player_get_time(player.get());
+    return time > 0 ? std::max<qint64>(time - priming_ms, 0) : time;
 }
 qint64 VlcEngine::length_ms() const {
-    return libvlc_media_player_get_length(player.get());
+    const qint64 length = libvlc_media_player_get_length(player.get());
+    return length > priming_ms ? length - priming_ms : length;
 }
 void VlcEngine::set_time_ms(qint64 ms) {
-    libvlc_media_player_set_time(player.get(), ms);
+    libvlc_media_player_set_time(player.get(), ms + priming_ms);
 }
 int VlcEngine::set_rate(float rate) {
     return libvlc_media_player_set_rate(player.get(), rate);
 }
 void VlcEngine::set_volume(int volume) {
     libvlc_audio_set_volume(player.get(), volume);
+}
+
+double VlcEngine::output_lead_ms(double rate) const {
+    if (!audible)
+        return 0.0;
+    if (rate <= LEADS[0].rate)
+        return LEADS[0].lead_ms;
+    for (std::size_t i = 1; i < std::size(LEADS); ++i) {
+        if (rate <= LEADS[i].rate) {
+            const LeadPoint& a = LEADS[i - 1];
+            const LeadPoint& b = LEADS[i];
+            return a.lead_ms + (b.lead_ms - a.lead_ms) * (rate - a.rate) / (b.rate - a.rate);
+        }
+    }
+    return LEADS[std::size(LEADS) - 1].lead_ms;
 }

@@ -131,8 +131,9 @@ class TestSettings : public QObject {
     void acceptance_stores_applies_and_reports();
     void ending_without_acceptance_changes_nothing_data();
     void ending_without_acceptance_changes_nothing();
-    void colour_chooser_starts_white_and_cancel_keeps_colour_data();
-    void colour_chooser_starts_white_and_cancel_keeps_colour();
+    void colour_chooser_starts_at_the_colour_and_cancel_keeps_it_data();
+    void colour_chooser_starts_at_the_colour_and_cancel_keeps_it();
+    void colour_text_naming_no_colour_starts_white_without_a_swatch();
     void font_reaches_exactly_the_editing_widgets();
     void start_up_applies_stored_font_size_data();
     void start_up_applies_stored_font_size();
@@ -311,38 +312,54 @@ void TestSettings::ending_without_acceptance_changes_nothing() {
     QCOMPARE(window.status(), QString());
 }
 
-void TestSettings::colour_chooser_starts_white_and_cancel_keeps_colour_data() {
+void TestSettings::colour_chooser_starts_at_the_colour_and_cancel_keeps_it_data() {
     QTest::addColumn<bool>("background");
     QTest::newRow("stroke colour") << false;
     QTest::newRow("background colour") << true;
 }
 
-void TestSettings::colour_chooser_starts_white_and_cancel_keeps_colour() {
+void TestSettings::colour_chooser_starts_at_the_colour_and_cancel_keeps_it() {
     QFETCH(bool, background);
     SettingsDialog dialog(12, "lf", "lime", "black");
     QPushButton* button = background ? dialog.btn_bg : dialog.btn_wave;
     QPushButton* other = background ? dialog.btn_wave : dialog.btn_bg;
     const QString prefix = background ? "背景色: " : "波形の色: ";
     const QString other_text = other->text();
+    const auto swatch = [](QPushButton* b) {
+        const QImage image = b->icon().pixmap(b->iconSize()).toImage();
+        return image.isNull() ? QColor() : image.pixelColor(image.rect().center());
+    };
+    QCOMPARE(swatch(button), QColor(background ? "black" : "lime"));
 
     QColor started;
     answer_colour_chooser(QColor(0x12, 0xAB, 0xCD), &started);
     button->click();
-    QCOMPARE(started, QColor(Qt::white));
+    QCOMPARE(started, QColor(background ? "black" : "lime"));
     QCOMPARE(button->text(), prefix + "#12abcd");
+    QCOMPARE(swatch(button), QColor(0x12, 0xAB, 0xCD));
 
-    // The chooser opens at white again, not at the colour just chosen, and
-    // cancelling it keeps that colour.
+    // The chooser opens at the colour just chosen, and cancelling it keeps
+    // that colour.
     started = QColor();
     answer_colour_chooser(QColor(), &started);
     button->click();
-    QCOMPARE(started, QColor(Qt::white));
+    QCOMPARE(started, QColor(0x12, 0xAB, 0xCD));
     QCOMPARE(button->text(), prefix + "#12abcd");
     QCOMPARE(other->text(), other_text);
 
     const ChosenSettings chosen = dialog.get_settings();
     QCOMPARE(background ? chosen.wave_bg_color : chosen.wave_color, "#12abcd");
     QCOMPARE(background ? chosen.wave_color : chosen.wave_bg_color, background ? "lime" : "black");
+}
+
+void TestSettings::colour_text_naming_no_colour_starts_white_without_a_swatch() {
+    SettingsDialog dialog(12, "lf", "not a colour", "black");
+    QVERIFY(dialog.btn_wave->icon().isNull());
+    QColor started;
+    answer_colour_chooser(QColor(), &started);
+    dialog.btn_wave->click();
+    QCOMPARE(started, QColor(Qt::white));
+    QCOMPARE(dialog.get_settings().wave_color, "not a colour");
 }
 
 void TestSettings::font_reaches_exactly_the_editing_widgets() {
