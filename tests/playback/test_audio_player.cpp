@@ -344,6 +344,50 @@ class TestAudioPlayer : public QObject {
         QVERIFY(moved);
     }
 
+    // An engine whose position runs ahead of the sound: the clock shows the
+    // sound, from the first moving answer on, without stepping back below
+    // the standing answer it showed before; paused, it shows the engine's
+    // answer, where playing will resume.
+    void clock_shows_the_heard_moment_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("lead");
+        QTest::addColumn<qint64>("from");
+        QTest::newRow("1.0x from the start") << 1.0 << 40.0 << qint64(0);
+        QTest::newRow("2.0x after a seek") << 2.0 << 157.0 << qint64(30000);
+        QTest::newRow("0.5x after a seek") << 0.5 << 70.0 << qint64(30000);
+    }
+    void clock_shows_the_heard_moment() {
+        QFETCH(double, rate);
+        QFETCH(double, lead);
+        QFETCH(qint64, from);
+        player->load("/music/track.mp3");
+        fake->length = 600000;
+        fake->lead = lead;
+        player->set_rate(rate);
+        fake->time = 0;
+        LibvlcLikeTrack track{fake, rate, 20};
+        if (from > 0)
+            player->set_time_ms(from);
+        player->play_pause();
+        track.restart(double(from));
+        qint64 previous = player->get_time_ms();
+        QCOMPARE(previous, from);
+        for (int ms = 1; ms <= 2000; ++ms) {
+            track.step_ms();
+            const qint64 got = player->get_time_ms();
+            QVERIFY(got >= previous);
+            previous = got;
+            if (fake->time != from)
+                QVERIFY2(std::abs(double(got) - std::max(track.heard - lead, double(from))) <=
+                             rate + 1,
+                         qPrintable(QString("%1 while the sound is at %2")
+                                        .arg(got)
+                                        .arg(track.heard - lead)));
+        }
+        player->play_pause();
+        QCOMPARE(player->get_time_ms(), fake->time);
+    }
+
     void clock_stops_at_a_stall_and_never_steps_back() {
         CoarseTrack track = start_playing();
         for (int i = 0; i < 100; ++i) { // reach 1000 with a fresh answer

@@ -21,6 +21,7 @@ public:
     qint64 length = -1;
     int rate_answer = 0;
     bool media_answer = true;
+    double lead = 0; // how far the scripted position runs ahead of the sound
     std::chrono::steady_clock::time_point clock{};
 
     // What was asked.
@@ -77,6 +78,7 @@ public:
         calls << QString("set_volume:%1").arg(v);
         volume = v;
     }
+    double output_lead_ms(double) const override { return lead; }
     std::chrono::steady_clock::time_point now() const override { return clock; }
 
     // Moves the fake clock (and, while playing, the position) forward.
