@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/error_text.h"
 #include "app/settings_keys.h"
 #include "app/waveform_view.h"
 #include "playback/audio_player.h"
@@ -16,7 +17,11 @@ void MainWindow::open_audio() {
         return;
     const QFileInfo chosen(path);
     settings.setValue(settings_keys::LAST_AUDIO_DIR.name, chosen.absolutePath());
-    player->load(path);
+    if (const auto refused = player->load(path)) {
+        // The player keeps the track it had; so does the window.
+        show_status(error_text(*refused));
+        return;
+    }
     audio_path = path;
 
     // A track we cannot draw must not keep showing the previous track's

@@ -100,10 +100,14 @@ private:
     void create_actions();
     QAction* action(const char* name) const;
     void apply_font_size(int size);
+    // Keeps the window within the screen it is on, whatever its contents ask.
+    void fit_to_screen();
     void show_status(const QString& message);
     // Draws the open track and shows it; reuses wave_peaks while the file is
     // unchanged. The error is a reason for the user.
     std::expected<void, QString> draw_open_track(const QString& wave_color, const QString& bg_color);
+    // The slider, playhead, playing line and clock for the open track.
+    void show_playback_position();
     void update_current_line(qint64 position_ms);
     // The playback highlight in the list: follows playback through the list
     // unless the user holds a row.

@@ -9,6 +9,8 @@
 #include "app/transport_bar.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFont>
 #include <QLabel>
 
@@ -28,6 +30,7 @@ void MainWindow::open_settings() {
     settings.setValue(WAVE_COLOR.name, chosen.wave_color);
     settings.setValue(WAVE_BG_COLOR.name, chosen.wave_bg_color);
     apply_font_size(chosen.size);
+    fit_to_screen();
 
     // Redrawn on every acceptance, also with unchanged colours. The settings
     // are saved either way, but a picture that no longer matches them is the
@@ -46,15 +49,27 @@ void MainWindow::open_settings() {
 
 void MainWindow::apply_font_size(int size) {
     // The application font is set unsized first: everything outside the
-    // editing widgets below (transport buttons, status bar, dialogs) keeps
-    // the default size.
+    // editing widgets below (the transport, the footer, the status bar,
+    // dialogs) keeps the default size, so that a large lyric font cannot push
+    // the controls out of the window.
     QFont font;
     QApplication::setFont(font);
     font.setPointSize(size);
 
     lyric_pane->set_text_font(font);
-    transport->set_text_font(font);
-    for (QWidget* widget : {static_cast<QWidget*>(footer), static_cast<QWidget*>(header_fields),
+    for (QWidget* widget : {static_cast<QWidget*>(header_fields),
                             static_cast<QWidget*>(audio_name_label)})
         widget->setFont(font);
+}
+
+void MainWindow::fit_to_screen() {
+    const QScreen* shown_on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown_on)
+        return;
+    // The frame is the window manager's; what is left of the screen is ours.
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = shown_on->availableGeometry().size() - frame;
+    setMaximumSize(room);
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
 }

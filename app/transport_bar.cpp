@@ -92,9 +92,3 @@ void TransportBar::show_rate(const QString& text) {
 QString TransportBar::rate_text() const {
     return rate_input->text();
 }
-
-void TransportBar::set_text_font(const QFont& font) {
-    for (QWidget* widget : {static_cast<QWidget*>(play_pos_label), static_cast<QWidget*>(time_label),
-                            static_cast<QWidget*>(volume_label)})
-        widget->setFont(font);
-}

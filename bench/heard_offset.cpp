@@ -10,7 +10,8 @@
 // DECODED.raw is the track decoded to signed 16-bit mono at 44100 Hz, the
 // truth the click positions are read from. KANTREL_HEARD_RUNS sets the runs
 // per condition (default 2; twice that at 1.0x from the start);
-// KANTREL_HEARD_ONLY keeps only the conditions whose name contains its text;
+// KANTREL_HEARD_ONLY keeps only the conditions whose name contains one of its
+// '|'-separated texts;
 // KANTREL_HEARD_DEBUG prints every click heard to standard error.
 
 #include "playback/audio_engine.h"
@@ -432,10 +433,14 @@ int main(int argc, char** argv) {
         conditions.push_back({Kind::Seek, rate});
         conditions.push_back({Kind::Resume, rate});
     }
-    // KANTREL_HEARD_ONLY="1.00x from" keeps the conditions whose line has that text.
+    // KANTREL_HEARD_ONLY="1.00x from|seek" keeps the conditions whose line has
+    // one of those texts.
     if (const char* only = std::getenv("KANTREL_HEARD_ONLY")) {
+        const QStringList wanted = QString::fromLocal8Bit(only).split('|');
         std::erase_if(conditions, [&](const Condition& c) {
-            return !QString("%1x %2").arg(c.rate, 0, 'f', 2).arg(c.label()).contains(only);
+            const QString line = QString("%1x %2").arg(c.rate, 0, 'f', 2).arg(c.label());
+            return std::none_of(wanted.begin(), wanted.end(),
+                                [&](const QString& w) { return line.contains(w); });
         });
     }
 

@@ -41,7 +41,9 @@ unsigned byte_at(const QByteArray& bytes, qsizetype i) {
 
 // The samples an MP3 encoder put before the music, as its LAME tag (in the
 // Xing/Info frame) records them, plus the decoder's own 529; 0 without a tag.
-// FFmpeg skips these; libVLC plays them.
+// FFmpeg skips these and starts the track's time after them; libVLC's
+// position for such a file runs behind the decoded music by as much
+// (measured through a sound server with bench/heard_offset).
 qint64 mp3_priming_ms(const QByteArray& head) {
     qsizetype at = 0;
     if (head.startsWith("ID3") && head.size() >= 10) {
@@ -83,8 +85,8 @@ struct LeadPoint {
     double rate;
     double lead_ms;
 };
-constexpr LeadPoint LEADS[] = {{0.5, 47}, {0.75, 77}, {1.0, 42}, {1.25, 92},
-                               {1.5, 107}, {2.0, 157}, {3.0, 171}};
+constexpr LeadPoint LEADS[] = {{0.5, 70},  {0.75, 85},  {1.0, 43}, {1.25, 117},
+                               {1.5, 131}, {2.0, 174}, {3.0, 182}};
 
 } // namespace
 
@@ -186,15 +188,16 @@ bool VlcEngine::is_playing() const {
     return libvlc_media_player_is_playing(player.get()) != 0;
 }
 qint64 VlcEngine::time_ms() const {
+    // 0 stays 0: a track loaded and not played yet stands at its start.
     const qint64 time = libvlc_media_player_get_time(player.get());
-    return time > 0 ? std::max<qint64>(time - priming_ms, 0) : time;
+    return time > 0 ? time + priming_ms : time;
 }
 qint64 VlcEngine::length_ms() const {
     const qint64 length = libvlc_media_player_get_length(player.get());
     return length > priming_ms ? length - priming_ms : length;
 }
 void VlcEngine::set_time_ms(qint64 ms) {
-    libvlc_media_player_set_time(player.get(), ms + priming_ms);
+    libvlc_media_player_set_time(player.get(), std::max<qint64>(ms - priming_ms, 0));
 }
 int VlcEngine::set_rate(float rate) {
     return libvlc_media_player_set_rate(player.get(), rate);

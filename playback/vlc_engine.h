@@ -42,9 +42,9 @@ class VlcEngine : public AudioEngine {
     // False for the silent outputs tests and benchmarks use: nobody hears them,
     // so the engine's position is the truth there.
     bool audible = true;
-    // The encoder's priming at the start of the loaded MP3, which FFmpeg (and
-    // so the waveform) skips and libVLC plays: positions are shifted by it so
-    // that both speak of the same moment of the music.
+    // The encoder's priming at the start of the loaded MP3: libVLC's position
+    // runs behind the music the waveform shows by as much, so positions are
+    // shifted by it and both speak of the same moment.
     qint64 priming_ms = 0;
 
     // Declared in this order so that the player is released before its instance.

@@ -7,6 +7,7 @@
 #include "waveform/track_peaks.h"
 
 #include <QColorDialog>
+#include <QScreen>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -135,6 +136,7 @@ class TestSettings : public QObject {
     void colour_chooser_starts_at_the_colour_and_cancel_keeps_it();
     void colour_text_naming_no_colour_starts_white_without_a_swatch();
     void font_reaches_exactly_the_editing_widgets();
+    void large_font_keeps_the_window_on_the_screen();
     void start_up_applies_stored_font_size_data();
     void start_up_applies_stored_font_size();
     void acceptance_redraws_open_track_in_chosen_colours_data();
@@ -385,27 +387,27 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
         QList<QWidget*> grown = {window.list(),
                                  window.edit_field(),
                                  labelled("選択行編集"),
-                                 labelled("再生位置:"),
-                                 window.find<QLabel>("clock"),
-                                 labelled("\u3000音量\u3000:"),
                                  window.find<QPushButton>("apply_edit_button"),
                                  window.find<QPushButton>("insert_line_button"),
                                  window.find<QPushButton>("delete_line_button"),
-                                 window.find<QWidget>("footer"),
                                  window.find<QWidget>("header_fields"),
                                  window.find<QWidget>("audio_name")};
         for (QWidget* header : window.find<QWidget>("header_fields")->findChildren<QWidget*>())
             grown << header;
-        QCOMPARE(grown.size(), 12 + 10);
-        const auto footer_buttons = window.find<QWidget>("footer")->findChildren<QPushButton*>();
-        QCOMPARE(footer_buttons.size(), 9);
-        for (QPushButton* button : footer_buttons)
-            grown << button;
+        QCOMPARE(grown.size(), 8 + 10);
         for (QWidget* widget : grown)
             QVERIFY2(widget->font().pointSize() == size,
                      qPrintable(widget->objectName() + widget->metaObject()->className()));
 
-        QList<QWidget*> kept = {window.find<QLineEdit>("rate_field"), window.window->statusBar()};
+        // The transport and the footer keep their size, so that a large lyric
+        // font cannot push them out of the window.
+        QList<QWidget*> kept = {window.find<QLineEdit>("rate_field"), window.window->statusBar(),
+                                labelled("再生位置:"), window.find<QLabel>("clock"),
+                                labelled("\u3000音量\u3000:"), window.find<QWidget>("footer")};
+        const auto footer_buttons = window.find<QWidget>("footer")->findChildren<QPushButton*>();
+        QCOMPARE(footer_buttons.size(), 9);
+        for (QPushButton* button : footer_buttons)
+            kept << button;
         for (QPushButton* button : window.window->findChildren<QPushButton*>()) {
             const QString text = button->text();
             if (text == "再生/一時停止(Space)" || text == "-0.25x" || text == "1.0x" ||
@@ -415,14 +417,42 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
         for (QLabel* label : window.window->findChildren<QLabel*>())
             if (label->text() == "速度:")
                 kept << label;
-        QCOMPARE(kept.size(), 7);
+        QCOMPARE(kept.size(), 6 + 9 + 5);
         for (QWidget* widget : kept)
-            QCOMPARE(widget->font().pointSize(), default_point_size);
+            QVERIFY2(widget->font().pointSize() == default_point_size,
+                     qPrintable(widget->objectName() + widget->metaObject()->className()));
 
         // A dialog over the window does not inherit the lyric size.
         SettingsDialog dialog(size, "lf", "lime", "black", window.window.get());
         QCOMPARE(dialog.btn_wave->font().pointSize(), default_point_size);
     }
+}
+
+void TestSettings::large_font_keeps_the_window_on_the_screen() {
+    WindowUnderTest under_test;
+    const WindowUnderTest& window = under_test;
+    window.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.window.get()));
+    QPushButton* footer_button = window.find<QWidget>("footer")->findChildren<QPushButton*>().first();
+    const int button_height = footer_button->height();
+    const QSize room = window.window->screen()->availableGeometry().size();
+    // 48 pt, the dialog's largest, needs more than such a screen for the
+    // lyric fields alone.
+    for (const int size : {20, 30}) {
+        run_settings(window, [size](SettingsDialog* dialog) {
+            dialog->font_size_spin->setValue(size);
+            dialog->accept();
+        });
+        QApplication::processEvents();
+        QVERIFY2(window.window->frameGeometry().height() <= room.height(),
+                 qPrintable(QString("%1 pt: %2 px tall on a %3 px screen")
+                                .arg(size)
+                                .arg(window.window->frameGeometry().height())
+                                .arg(room.height())));
+        QVERIFY(window.window->frameGeometry().width() <= room.width());
+        QCOMPARE(footer_button->height(), button_height);
+    }
+    window.window->hide();
 }
 
 void TestSettings::start_up_applies_stored_font_size_data() {
@@ -441,7 +471,8 @@ void TestSettings::start_up_applies_stored_font_size() {
         fill_store({{"lyrics_font_size", stored}});
     WindowUnderTest under_test;
     QCOMPARE(under_test.list()->font().pointSize(), applied);
-    QCOMPARE(under_test.find<QWidget>("footer")->font().pointSize(), applied);
+    QCOMPARE(under_test.find<QWidget>("header_fields")->font().pointSize(), applied);
+    QCOMPARE(under_test.find<QWidget>("footer")->font().pointSize(), default_point_size);
     QCOMPARE(QApplication::font().pointSize(), default_point_size);
     // Start-up reads the store and writes nothing back.
     QCOMPARE(read_store().contains("lyrics_font_size"), stored.isValid());
