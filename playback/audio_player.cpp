@@ -134,10 +134,13 @@ qint64 AudioPlayer::get_time_ms() {
         if (answer == *c.standing)
             return answer;
         // Until the sound catches up with it, the clock holds the position it
-        // showed while standing, rather than step back.
+        // showed while standing rather than step back a little; an engine
+        // that moved far back on its own is followed.
         const qint64 shown = *c.standing;
-        c = Clock{true, std::nullopt, rate, bound, answer, shown};
-        c.last_returned = std::max(heard(double(answer)), shown);
+        const qint64 now_heard = heard(double(answer));
+        c = Clock{true, std::nullopt, rate, bound, answer, now_heard};
+        if (static_cast<double>(shown - now_heard) <= REANCHOR_MS * rate)
+            c.last_returned = std::max(now_heard, shown);
         return c.last_returned;
     }
 

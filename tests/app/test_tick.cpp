@@ -417,7 +417,9 @@ class TestTick : public QObject {
 
         w.play_at(4000); // row 3, the selected one, is the playing line
         QCOMPARE(edge_pixel(3), CurrentLineMarker::bar_colour());
-        w.play_at(1000); // the mark moves on and leaves the selection as it was
+        w.release_hold(); // selecting a row holds it as the playing line a while
+        w.play_at(1000);  // the mark moves on and leaves the selection as it was
+        QCOMPARE(w.playing_line(), std::optional<int>(0));
         QCOMPARE(edge_pixel(3), selected_unmarked);
         w.window->hide();
     }
