@@ -46,6 +46,7 @@ double wall_ms(std::chrono::steady_clock::time_point t) {
 // the origin comes from the first answer that differs from it.
 struct AudioPlayer::Clock {
     bool running = false;            // an origin is known
+    bool since_seek = false;         // this run began with a seek made while playing
     std::optional<qint64> standing;  // the answer before the engine moved on
     double rate = 1.0;
     double origin_ms = 0.0;   // wall time, in ms, at which position 0 would have played
@@ -123,7 +124,7 @@ qint64 AudioPlayer::get_time_ms() {
     const double rate = playback_late;
     const double bound = now - static_cast<double>(answer) / rate;
 
-    const double lead = player->output_lead_ms(rate);
+    const double lead = player->output_lead_ms(rate, c.since_seek);
     const auto heard = [lead](double engine_position) {
         return static_cast<qint64>(std::llround(engine_position - lead));
     };
@@ -138,7 +139,7 @@ qint64 AudioPlayer::get_time_ms() {
         // that moved far back on its own is followed.
         const qint64 shown = *c.standing;
         const qint64 now_heard = heard(double(answer));
-        c = Clock{true, std::nullopt, rate, bound, answer, now_heard};
+        c = Clock{true, c.since_seek, std::nullopt, rate, bound, answer, now_heard};
         if (static_cast<double>(shown - now_heard) <= REANCHOR_MS * rate)
             c.last_returned = std::max(now_heard, shown);
         return c.last_returned;
@@ -150,7 +151,7 @@ qint64 AudioPlayer::get_time_ms() {
             REANCHOR_MS * rate) {
             // The engine is somewhere else entirely; holding the old value
             // until it caught up would freeze the clock for seconds.
-            c = Clock{true, std::nullopt, rate, bound, answer, heard(double(answer))};
+            c = Clock{true, c.since_seek, std::nullopt, rate, bound, answer, heard(double(answer))};
             return c.last_returned;
         }
         if (estimate - static_cast<double>(answer) > REANCHOR_MS * rate)
@@ -174,8 +175,10 @@ qint64 AudioPlayer::get_duration_ms() const {
 }
 
 void AudioPlayer::set_time_ms(qint64 ms) {
+    const bool playing = player->is_playing();
     player->set_time_ms(ms);
     restart_clock();
+    clock->since_seek = playing;
 }
 
 void AudioPlayer::set_rate(double rate) {
@@ -223,6 +226,7 @@ std::optional<PlaybackError> AudioPlayer::take_error() {
 void AudioPlayer::restart_clock() {
     Clock& c = *clock;
     c.running = false;
+    c.since_seek = false;
     const qint64 answer = player->time_ms();
     c.standing = answer >= 0 ? std::optional<qint64>(answer) : std::nullopt;
 }

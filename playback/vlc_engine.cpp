@@ -87,6 +87,23 @@ struct LeadPoint {
 };
 constexpr LeadPoint LEADS[] = {{0.5, 70},  {0.75, 85},  {1.0, 43}, {1.25, 117},
                                {1.5, 131}, {2.0, 174}, {3.0, 182}};
+// A seek made while playing restarts the sound with less held back: the lead
+// is smaller by about this much per unit of rate (measured at 1.0x and 2.0x).
+constexpr double SEEK_LEAD_DROP_MS = 16.0;
+constexpr double SEEK_LEAD_DROP_PER_RATE_MS = 55.0;
+
+double interpolated_lead(double rate) {
+    if (rate <= LEADS[0].rate)
+        return LEADS[0].lead_ms;
+    for (std::size_t i = 1; i < std::size(LEADS); ++i) {
+        if (rate <= LEADS[i].rate) {
+            const LeadPoint& a = LEADS[i - 1];
+            const LeadPoint& b = LEADS[i];
+            return a.lead_ms + (b.lead_ms - a.lead_ms) * (rate - a.rate) / (b.rate - a.rate);
+        }
+    }
+    return LEADS[std::size(LEADS) - 1].lead_ms;
+}
 
 } // namespace
 
@@ -206,17 +223,9 @@ void VlcEngine::set_volume(int volume) {
     libvlc_audio_set_volume(player.get(), volume);
 }
 
-double VlcEngine::output_lead_ms(double rate) const {
+double VlcEngine::output_lead_ms(double rate, bool since_seek) const {
     if (!audible)
         return 0.0;
-    if (rate <= LEADS[0].rate)
-        return LEADS[0].lead_ms;
-    for (std::size_t i = 1; i < std::size(LEADS); ++i) {
-        if (rate <= LEADS[i].rate) {
-            const LeadPoint& a = LEADS[i - 1];
-            const LeadPoint& b = LEADS[i];
-            return a.lead_ms + (b.lead_ms - a.lead_ms) * (rate - a.rate) / (b.rate - a.rate);
-        }
-    }
-    return LEADS[std::size(LEADS) - 1].lead_ms;
+    const double lead = interpolated_lead(rate);
+    return since_seek ? lead - SEEK_LEAD_DROP_MS - SEEK_LEAD_DROP_PER_RATE_MS * rate : lead;
 }

@@ -29,7 +29,7 @@ class VlcEngine : public AudioEngine {
     void set_time_ms(qint64 ms) override;
     int set_rate(float rate) override;
     void set_volume(int volume) override;
-    double output_lead_ms(double rate) const override;
+    double output_lead_ms(double rate, bool since_seek) const override;
 
   private:
     struct InstanceRelease {

@@ -388,6 +388,37 @@ class TestAudioPlayer : public QObject {
         QCOMPARE(player->get_time_ms(), fake->time);
     }
 
+    // After a seek made while playing, the engine's lead over the sound is
+    // its own; a pause and resume brings back the usual one.
+    void seek_while_playing_has_a_lead_of_its_own() {
+        player->load("/music/track.mp3");
+        fake->length = 600000;
+        fake->lead = 100;
+        fake->lead_since_seek = -30;
+        LibvlcLikeTrack track{fake, 1.0, 20};
+        fake->time = 0;
+        const auto play_for = [&](int ms, double lead) {
+            const qint64 standing = fake->time;
+            for (int i = 0; i < ms; ++i) {
+                track.step_ms();
+                const qint64 got = player->get_time_ms();
+                if (fake->time != standing && i > 400)
+                    QVERIFY2(std::abs(double(got) - (track.heard - lead)) <= 2,
+                             qPrintable(QString("%1 for %2").arg(got).arg(track.heard - lead)));
+            }
+        };
+        player->play_pause();
+        track.restart(0);
+        play_for(1000, 100);
+        player->set_time_ms(30000);
+        track.restart(30000);
+        play_for(1000, -30);
+        player->play_pause();
+        player->play_pause();
+        track.restart(double(fake->time));
+        play_for(1000, 100);
+    }
+
     void clock_stops_at_a_stall_and_never_steps_back() {
         CoarseTrack track = start_playing();
         for (int i = 0; i < 100; ++i) { // reach 1000 with a fresh answer

@@ -22,6 +22,7 @@ public:
     int rate_answer = 0;
     bool media_answer = true;
     double lead = 0; // how far the scripted position runs ahead of the sound
+    double lead_since_seek = 0;
     std::chrono::steady_clock::time_point clock{};
 
     // What was asked.
@@ -78,7 +79,9 @@ public:
         calls << QString("set_volume:%1").arg(v);
         volume = v;
     }
-    double output_lead_ms(double) const override { return lead; }
+    double output_lead_ms(double, bool since_seek) const override {
+        return since_seek ? lead_since_seek : lead;
+    }
     std::chrono::steady_clock::time_point now() const override { return clock; }
 
     // Moves the fake clock (and, while playing, the position) forward.
