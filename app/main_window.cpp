@@ -35,6 +35,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     resize(1200, 760);
 
     set_file_chooser({});
+    calibration_player = [] { return std::make_unique<AudioPlayer>(); };
     player = engine ? std::make_unique<AudioPlayer>(std::move(engine))
                     : std::make_unique<AudioPlayer>();
 

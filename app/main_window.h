@@ -52,6 +52,11 @@ public:
     // chooser brings the dialog back.
     void set_file_chooser(FileChooser chooser);
 
+    // Makes the player the settings dialog's reaction-time measurement plays
+    // on; the program's own libVLC player unless replaced.
+    using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
+    void set_calibration_player(PlayerFactory factory) { calibration_player = std::move(factory); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -109,12 +114,15 @@ private:
     // The slider, playhead, playing line and clock for the open track.
     void show_playback_position();
     void update_current_line(qint64 position_ms);
+    // The position a stamp takes: the heard position less the user's reaction.
+    qint64 stamp_position();
     // The playback highlight in the list: follows playback through the list
     // unless the user holds a row.
     void show_current_line(std::optional<int> row);
 
     QSettings settings;
     FileChooser choose_open_file;
+    PlayerFactory calibration_player;
     std::unique_ptr<AudioPlayer> player;
 
     std::optional<QString> audio_path;

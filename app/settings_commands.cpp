@@ -20,7 +20,8 @@ void MainWindow::open_settings() {
         return colour_or(stored_text(settings, key), QString::fromUtf8(key.fallback));
     };
     SettingsDialog dialog(stored_int(settings, LYRICS_FONT_SIZE), stored_text(settings, NEWLINE),
-                          colour(WAVE_COLOR), colour(WAVE_BG_COLOR), this);
+                          colour(WAVE_COLOR), colour(WAVE_BG_COLOR), this,
+                          stored_int(settings, TAP_COMPENSATION), calibration_player);
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -28,6 +29,7 @@ void MainWindow::open_settings() {
     settings.setValue(LYRICS_FONT_SIZE.name, chosen.size);
     settings.setValue(NEWLINE.name, chosen.newline);
     settings.setValue(WAVE_COLOR.name, chosen.wave_color);
+    settings.setValue(TAP_COMPENSATION.name, chosen.tap_compensation_ms);
     settings.setValue(WAVE_BG_COLOR.name, chosen.wave_bg_color);
     apply_font_size(chosen.size);
     fit_to_screen();

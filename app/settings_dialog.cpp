@@ -1,6 +1,8 @@
 #include "app/settings_dialog.h"
 
+#include "app/calibration_dialog.h"
 #include "app/settings_keys.h"
+#include "playback/audio_player.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -11,7 +13,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <optional>
 
@@ -56,8 +61,10 @@ void show_colour(QPushButton* button, const QString& text, const QString& colour
 
 SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
                                const QString& wave_color, const QString& wave_bg_color,
-                               QWidget* parent)
-    : QDialog(parent), wave_color(wave_color), wave_bg_color(wave_bg_color) {
+                               QWidget* parent, int tap_compensation_ms,
+                               PlayerFactory calibration_player)
+    : QDialog(parent), wave_color(wave_color), wave_bg_color(wave_bg_color),
+      calibration_player(std::move(calibration_player)) {
     setWindowTitle("設定");
     resize(300, 150);
     auto* layout = new QVBoxLayout(this);
@@ -88,6 +95,20 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     newline_combo->setCurrentIndex(current_newline == QLatin1StringView(settings_keys::NEWLINE_CRLF) ? 1 : 0);
     layout->addWidget(newline_combo);
 
+    layout->addWidget(new QLabel("打鍵補正 (ms):"));
+    auto* tap_row = new QHBoxLayout;
+    tap_compensation_spin = new QSpinBox;
+    tap_compensation_spin->setObjectName(QStringLiteral("tap_compensation"));
+    tap_compensation_spin->setRange(-500, 1000);
+    tap_compensation_spin->setValue(tap_compensation_ms);
+    tap_row->addWidget(tap_compensation_spin, 1);
+    btn_measure = new QPushButton("測定…");
+    btn_measure->setObjectName(QStringLiteral("measure_tap_compensation"));
+    btn_measure->setVisible(bool(this->calibration_player));
+    connect(btn_measure, &QPushButton::clicked, this, &SettingsDialog::measure_tap_compensation);
+    tap_row->addWidget(btn_measure);
+    layout->addLayout(tap_row);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -108,8 +129,17 @@ void SettingsDialog::select_wave_bg_color() {
     }
 }
 
+void SettingsDialog::measure_tap_compensation() {
+    if (!calibration_player)
+        return;
+    CalibrationDialog measuring(calibration_player(), this);
+    if (measuring.exec() == QDialog::Accepted && measuring.result())
+        tap_compensation_spin->setValue(int(std::lround(measuring.result()->mean_ms)));
+}
+
 ChosenSettings SettingsDialog::get_settings() const {
     const char* newline =
         newline_combo->currentIndex() == 0 ? settings_keys::NEWLINE_LF : settings_keys::NEWLINE_CRLF;
-    return {font_size_spin->value(), QString::fromLatin1(newline), wave_color, wave_bg_color};
+    return {font_size_spin->value(), QString::fromLatin1(newline), wave_color, wave_bg_color,
+            tap_compensation_spin->value()};
 }

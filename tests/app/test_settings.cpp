@@ -1,13 +1,15 @@
+#include "app/calibration_dialog.h"
 #include "app/error_text.h"
 #include "app/footer_bar.h"
 #include "app/settings_dialog.h"
 #include "app/waveform_view.h"
+#include "playback/audio_player.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/window_harness.h"
 #include "waveform/track_peaks.h"
 
 #include <QColorDialog>
-#include <QScreen>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
@@ -137,6 +140,9 @@ class TestSettings : public QObject {
     void colour_text_naming_no_colour_starts_white_without_a_swatch();
     void font_reaches_exactly_the_editing_widgets();
     void large_font_keeps_the_controls_and_the_screen();
+    void calibration_sums_up_the_presses_data();
+    void calibration_sums_up_the_presses();
+    void measured_mean_lands_in_the_field_and_the_store();
     void start_up_applies_stored_font_size_data();
     void start_up_applies_stored_font_size();
     void acceptance_redraws_open_track_in_chosen_colours_data();
@@ -276,6 +282,9 @@ void TestSettings::acceptance_stores_applies_and_reports() {
     Store written = read_store();
     for (const QString& key : written.keys())
         written[key] = written[key].toString();
+    // Acceptance also writes the reaction time, here the untouched 0.
+    if (!expected.contains("tap_compensation_ms"))
+        expected["tap_compensation_ms"] = 0;
     for (const QString& key : expected.keys())
         expected[key] = expected[key].toString();
     QCOMPARE(written, expected);
@@ -449,6 +458,78 @@ void TestSettings::large_font_keeps_the_controls_and_the_screen() {
     QVERIFY(window.window->maximumHeight() <= room.height());
     QVERIFY(window.window->maximumWidth() <= room.width());
     window.window->hide();
+}
+
+namespace {
+
+// Plays the measurement on a stand-in player: presses Enter at each click
+// plus its lateness (wall ms; the measurement plays at 1.0x), then lets the
+// track run out.
+void tap_along(CalibrationDialog& dialog, FakeEngine& engine, const QList<int>& lateness) {
+    dialog.findChild<QPushButton*>("calibration_start")->click();
+    const auto clicks = CalibrationDialog::click_positions();
+    for (int i = 0; i < lateness.size(); ++i) {
+        engine.time = clicks[std::size_t(i)] + lateness[i];
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    }
+    engine.time = clicks.back() + 900;
+    QTRY_VERIFY(!engine.playing);
+}
+
+} // namespace
+
+void TestSettings::calibration_sums_up_the_presses_data() {
+    QTest::addColumn<QList<int>>("lateness");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("steady") << QList<int>{120, 120, 120, 120, 120, 120, 120, 120, 120, 120}
+                            << "平均 120 ms、ばらつき 0 ms (10 回)";
+    QTest::addRow("uneven") << QList<int>{100, 140, 100, 140, 100, 140, 100, 140, 100, 140, 100, 140}
+                            << "平均 120 ms、ばらつき 20 ms (12 回)";
+    QTest::addRow("early") << QList<int>{-30, -50, -30, -50, -30, -50, -30, -50}
+                           << "平均 -40 ms、ばらつき 10 ms (8 回)";
+    QTest::addRow("too few presses")
+        << QList<int>{120, 120, 120, 120, 120}
+        << "クリックに合わせた打鍵が 8 回に足りません。もう一度測定してください。";
+}
+
+void TestSettings::calibration_sums_up_the_presses() {
+    QFETCH(QList<int>, lateness);
+    QFETCH(QString, shown);
+    auto owned = std::make_unique<FakeEngine>();
+    FakeEngine* engine = owned.get();
+    CalibrationDialog dialog(std::make_unique<AudioPlayer>(std::move(owned)));
+    dialog.show();
+    tap_along(dialog, *engine, lateness);
+    QVERIFY(QFile::exists(engine->media_path)); // the click track it played
+    QCOMPARE(dialog.findChild<QLabel*>("calibration_status")->text(), shown);
+    auto* store = dialog.findChild<QPushButton*>("calibration_store");
+    QCOMPARE(store->isEnabled(), lateness.size() >= 8);
+    QCOMPARE(dialog.result().has_value(), lateness.size() >= 8);
+}
+
+void TestSettings::measured_mean_lands_in_the_field_and_the_store() {
+    WindowUnderTest window;
+    FakeEngine* engine = nullptr;
+    window.window->set_calibration_player([&engine] {
+        auto owned = std::make_unique<FakeEngine>();
+        engine = owned.get();
+        return std::make_unique<AudioPlayer>(std::move(owned));
+    });
+    bool measured = false;
+    run_settings(window, [&](SettingsDialog* dialog) {
+        answer_next_modal([&](QWidget* modal) {
+            auto* measuring = qobject_cast<CalibrationDialog*>(modal);
+            QVERIFY(measuring && engine);
+            tap_along(*measuring, *engine, {90, 110, 90, 110, 90, 110, 90, 110});
+            measuring->findChild<QPushButton*>("calibration_store")->click();
+            measured = true;
+        });
+        dialog->btn_measure->click();
+        QCOMPARE(dialog->tap_compensation_spin->value(), 100);
+        dialog->accept();
+    });
+    QVERIFY(measured);
+    QCOMPARE(read_store().value("tap_compensation_ms").toInt(), 100);
 }
 
 void TestSettings::start_up_applies_stored_font_size_data() {
