@@ -85,8 +85,8 @@ struct LeadPoint {
     double rate;
     double lead_ms;
 };
-constexpr LeadPoint LEADS[] = {{0.5, 70},  {0.75, 85},  {1.0, 43}, {1.25, 117},
-                               {1.5, 131}, {2.0, 174}, {3.0, 182}};
+constexpr LeadPoint LEADS[] = {{0.5, 83},  {0.75, 85},  {1.0, 33}, {1.25, 117},
+                               {1.5, 150}, {2.0, 174}, {3.0, 187}};
 // A seek made while playing restarts the sound with less held back: the lead
 // is smaller by about this much per unit of rate (measured at 1.0x and 2.0x).
 constexpr double SEEK_LEAD_DROP_MS = 16.0;
