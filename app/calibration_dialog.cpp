@@ -41,11 +41,11 @@ CalibrationDialog::CalibrationDialog(std::unique_ptr<AudioPlayer> player, QWidge
     : QDialog(parent), player(std::move(player)) {
     setWindowTitle(QStringLiteral("打鍵補正の測定"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(
-        QStringLiteral("「開始」を押すとクリック音が %1 回鳴ります。\n"
-                       "音が聞こえたらすぐに Enter を押してください (%2 回以上)。")
-            .arg(CLICKS)
-            .arg(NEEDED)));
+    layout->addWidget(
+        new QLabel(QStringLiteral("「開始」を押すとクリック音が %1 回鳴ります。\n"
+                                  "音が聞こえたらすぐに Enter を押してください (%2 回以上)。")
+                       .arg(CLICKS)
+                       .arg(NEEDED)));
     status_label = new QLabel;
     status_label->setObjectName(QStringLiteral("calibration_status"));
     layout->addWidget(status_label);

@@ -7,14 +7,23 @@
 class QString;
 
 // The playback states the engine reports, in libVLC's order.
-enum class EngineState { NothingSpecial, Opening, Buffering, Playing, Paused, Stopped, Ended, Error };
+enum class EngineState {
+    NothingSpecial,
+    Opening,
+    Buffering,
+    Playing,
+    Paused,
+    Stopped,
+    Ended,
+    Error
+};
 
 // The seam beneath AudioPlayer: one media player's worth of engine calls, one
 // method per libVLC call that the player makes. VlcEngine forwards them to
 // libVLC; tests put a scripted stand-in here so that window commands see exact
 // positions. Every method is called on the user-interface thread only.
 class AudioEngine {
-public:
+  public:
     virtual ~AudioEngine() = default;
 
     // libvlc_media_new_path on the engine's instance + libvlc_media_player_set_media;

@@ -45,9 +45,9 @@ double wall_ms(std::chrono::steady_clock::time_point t) {
 // would put the clock ahead of the sound by that delay for the whole run, so
 // the origin comes from the first answer that differs from it.
 struct AudioPlayer::Clock {
-    bool running = false;            // an origin is known
-    bool since_seek = false;         // this run began with a seek made while playing
-    std::optional<qint64> standing;  // the answer before the engine moved on
+    bool running = false;           // an origin is known
+    bool since_seek = false;        // this run began with a seek made while playing
+    std::optional<qint64> standing; // the answer before the engine moved on
     double rate = 1.0;
     double origin_ms = 0.0;   // wall time, in ms, at which position 0 would have played
     qint64 last_answer = 0;   // the engine's latest answer in this run
@@ -199,9 +199,8 @@ std::optional<PlaybackError> AudioPlayer::take_error() {
     if (watch == Watch::Nothing || !audio_path)
         return std::nullopt;
     const EngineState state = player->state();
-    const PlaybackError::Code code =
-        watch == Watch::Opening ? PlaybackError::Code::NotPlayable
-                                : PlaybackError::Code::PlaybackFailed;
+    const PlaybackError::Code code = watch == Watch::Opening ? PlaybackError::Code::NotPlayable
+                                                             : PlaybackError::Code::PlaybackFailed;
     if (state == EngineState::Error || (watch == Watch::Opening && state == EngineState::Ended)) {
         watch = Watch::Nothing;
         return PlaybackError{code, *audio_path};

@@ -79,5 +79,6 @@ bool write_click_track(const QString& path, const std::vector<qint64>& clicks, q
     std::memcpy(h + 36, "data", 4);
     qToLittleEndian(quint32(data.size()), h + 40);
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(header + data) == header.size() + data.size();
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(header + data) == header.size() + data.size();
 }

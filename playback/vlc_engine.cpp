@@ -51,7 +51,8 @@ qint64 mp3_priming_ms(const QByteArray& head) {
                                (byte_at(head, 8) << 7) | byte_at(head, 9);
         at = 10 + size + ((byte_at(head, 5) & 0x10) ? 10 : 0);
     }
-    while (at + 4 < head.size() && !(byte_at(head, at) == 0xFF && (byte_at(head, at + 1) & 0xE0) == 0xE0))
+    while (at + 4 < head.size() &&
+           !(byte_at(head, at) == 0xFF && (byte_at(head, at + 1) & 0xE0) == 0xE0))
         ++at;
     if (at + 4 >= head.size())
         return 0;
@@ -85,7 +86,7 @@ struct LeadPoint {
     double rate;
     double lead_ms;
 };
-constexpr LeadPoint LEADS[] = {{0.5, 83},  {0.75, 85},  {1.0, 33}, {1.25, 117},
+constexpr LeadPoint LEADS[] = {{0.5, 83},  {0.75, 85}, {1.0, 33}, {1.25, 117},
                                {1.5, 150}, {2.0, 174}, {3.0, 187}};
 // A seek made while playing restarts the sound with less held back: the lead
 // is smaller by about this much per unit of rate (measured at 1.0x and 2.0x).

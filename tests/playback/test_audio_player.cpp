@@ -138,8 +138,8 @@ class TestAudioPlayer : public QObject {
         const QString path = "/music/曲 1.wav";
         QTest::addRow("ended short of the length")
             << path << qint64(18551) << QStringList({"stop", "set_media:" + path, "play"});
-        QTest::addRow("negative position") << path << qint64(-1)
-                                           << QStringList({"stop", "set_media:" + path, "play"});
+        QTest::addRow("negative position")
+            << path << qint64(-1) << QStringList({"stop", "set_media:" + path, "play"});
         QTest::addRow("empty path gives no new media")
             << QString() << qint64(5000) << QStringList({"stop"});
     }
@@ -228,7 +228,8 @@ class TestAudioPlayer : public QObject {
         QTest::addRow("opens and plays") << "paused 5000" << -1;
         QTest::addRow("ends while opening") << "ended -1" << int(PlaybackError::Code::NotPlayable);
         QTest::addRow("fails while opening") << "error -1" << int(PlaybackError::Code::NotPlayable);
-        QTest::addRow("opens with no length") << "paused 0" << int(PlaybackError::Code::NotPlayable);
+        QTest::addRow("opens with no length")
+            << "paused 0" << int(PlaybackError::Code::NotPlayable);
         QTest::addRow("fails while open")
             << "paused 5000;error" << int(PlaybackError::Code::PlaybackFailed);
         QTest::addRow("plays to its end") << "paused 5000;ended" << -1;
@@ -238,9 +239,9 @@ class TestAudioPlayer : public QObject {
         QFETCH(int, code);
         const QString path = "/music/broken.mp3";
         const auto state_named = [](const QString& name) {
-            return name == "paused" ? EngineState::Paused
-                 : name == "ended"  ? EngineState::Ended
-                                    : EngineState::Error;
+            return name == "paused"  ? EngineState::Paused
+                   : name == "ended" ? EngineState::Ended
+                                     : EngineState::Error;
         };
         QVERIFY(!player->load(path));
         fake->scripted_state = EngineState::Opening;
@@ -378,11 +379,10 @@ class TestAudioPlayer : public QObject {
             QVERIFY(got >= previous);
             previous = got;
             if (fake->time != from)
-                QVERIFY2(std::abs(double(got) - std::max(track.heard - lead, double(from))) <=
-                             rate + 1,
-                         qPrintable(QString("%1 while the sound is at %2")
-                                        .arg(got)
-                                        .arg(track.heard - lead)));
+                QVERIFY2(
+                    std::abs(double(got) - std::max(track.heard - lead, double(from))) <= rate + 1,
+                    qPrintable(
+                        QString("%1 while the sound is at %2").arg(got).arg(track.heard - lead)));
         }
         player->play_pause();
         QCOMPARE(player->get_time_ms(), fake->time);

@@ -17,11 +17,11 @@ class TestTapTiming : public QObject {
         QTest::addColumn<qint64>("stamped");
         QTest::newRow("no compensation") << qint64(10000) << 0 << 1.0 << qint64(10000);
         QTest::newRow("normal speed") << qint64(10000) << 150 << 1.0 << qint64(9850);
-        QTest::newRow("double speed covers twice the track") << qint64(10000) << 150 << 2.0
-                                                             << qint64(9700);
+        QTest::newRow("double speed covers twice the track")
+            << qint64(10000) << 150 << 2.0 << qint64(9700);
         QTest::newRow("half speed") << qint64(10000) << 150 << 0.5 << qint64(9925);
-        QTest::newRow("early presser moves forward") << qint64(10000) << -40 << 1.25
-                                                     << qint64(10050);
+        QTest::newRow("early presser moves forward")
+            << qint64(10000) << -40 << 1.25 << qint64(10050);
         QTest::newRow("never below the start") << qint64(100) << 150 << 1.0 << qint64(0);
         QTest::newRow("no track stays no track") << qint64(-1) << 150 << 1.0 << qint64(-1);
     }
@@ -42,12 +42,12 @@ class TestTapTiming : public QObject {
         QTest::addColumn<int>("count");
         QTest::newRow("steady") << 1.0 << QList<int>{120, 120, 120, 120, 120, 120, 120, 120}
                                 << 120.0 << 0.0 << 8;
-        QTest::newRow("spread out") << 1.0 << QList<int>{100, 140, 100, 140, 100, 140, 100, 140}
-                                    << 120.0 << 20.0 << 8;
-        QTest::newRow("early presses") << 1.0 << QList<int>{-30, -50, -30, -50, -30, -50, -30, -50}
-                                       << -40.0 << 10.0 << 8;
-        QTest::newRow("at double speed") << 2.0 << QList<int>{90, 110, 90, 110, 90, 110, 90, 110}
-                                         << 100.0 << 10.0 << 8;
+        QTest::newRow("spread out")
+            << 1.0 << QList<int>{100, 140, 100, 140, 100, 140, 100, 140} << 120.0 << 20.0 << 8;
+        QTest::newRow("early presses")
+            << 1.0 << QList<int>{-30, -50, -30, -50, -30, -50, -30, -50} << -40.0 << 10.0 << 8;
+        QTest::newRow("at double speed")
+            << 2.0 << QList<int>{90, 110, 90, 110, 90, 110, 90, 110} << 100.0 << 10.0 << 8;
         QTest::newRow("a missed click leaves too few")
             << 1.0 << QList<int>{120, 120, 120, 120, 120, 120, 120} << 0.0 << 0.0 << 0;
     }
@@ -77,7 +77,7 @@ class TestTapTiming : public QObject {
         std::vector<qint64> presses;
         for (qint64 c : clicks)
             presses.push_back(c + 100);
-        presses.push_back(2500); // half-way between two clicks: answers neither
+        presses.push_back(2500);  // half-way between two clicks: answers neither
         presses.push_back(20000); // long after the last
         const auto stats = tap_stats(presses, clicks, 1.0);
         QVERIFY(stats);

@@ -129,7 +129,8 @@ class TestVlcEngine : public QObject {
         QTest::addColumn<QString>("file");
         QTest::addColumn<qint64>("length");
         QTest::addColumn<qint64>("start");
-        QTest::addRow("10.67 s flac from 80 per cent") << "end.flac" << qint64(10670) << qint64(8536);
+        QTest::addRow("10.67 s flac from 80 per cent")
+            << "end.flac" << qint64(10670) << qint64(8536);
         QTest::addRow("1.5 s wav from the start") << "short.wav" << qint64(1500) << qint64(0);
     }
     void end_of_track_reads_as_length() {
@@ -221,8 +222,8 @@ class TestVlcEngine : public QObject {
         QTest::addRow("random bytes named .mp3")
             << QByteArray("\x13\x57\x9b\xdf", 4).repeated(50000)
             << int(PlaybackError::Code::NotPlayable);
-        QTest::addRow("text named .mp3") << QByteArray("not a sound at all\n")
-                                         << int(PlaybackError::Code::NotPlayable);
+        QTest::addRow("text named .mp3")
+            << QByteArray("not a sound at all\n") << int(PlaybackError::Code::NotPlayable);
     }
     void unplayable_files_are_reported() {
         QFETCH(QByteArray, bytes);

@@ -13,7 +13,7 @@
 // and keeps its own clock, so positions seen through AudioPlayer are exact.
 // Tests keep a plain pointer to it after handing ownership to the player.
 class FakeEngine : public AudioEngine {
-public:
+  public:
     // Scripted answers.
     EngineState scripted_state = EngineState::NothingSpecial;
     bool playing = false;
