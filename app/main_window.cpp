@@ -7,6 +7,7 @@
 #include "app/settings_keys.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
+#include "app/kantrel_version.h"
 #include "playback/audio_engine.h"
 #include "playback/audio_player.h"
 
@@ -22,12 +23,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr const char* VERSION_INFO = "v1.0";
-
-} // namespace
 
 MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     : QMainWindow(parent), settings(settings_keys::ORGANISATION, settings_keys::APPLICATION) {
@@ -199,7 +194,7 @@ void MainWindow::show_help() {
     };
     for (const HelpRow& row : key_help_rows())
         help << row.keys + QStringLiteral(": ") + row.does;
-    help << QString() << QStringLiteral("バージョン: ") + QLatin1StringView(VERSION_INFO);
+    help << QString() << QStringLiteral("バージョン: v" KANTREL_VERSION);
     QMessageBox::information(this, QStringLiteral("ヘルプ"), help.join(u'\n'));
 }
 
