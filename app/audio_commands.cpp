@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/error_text.h"
 #include "app/settings_keys.h"
 #include "playback/audio_player.h"
 
@@ -18,7 +19,11 @@ void MainWindow::open_audio() {
 
 void MainWindow::open_audio_file(const QString& path) {
     const QFileInfo chosen(path);
-    player->load(path);
+    if (const auto refused = player->load(path)) {
+        // The player keeps the track it had; so does the window.
+        show_status(error_text(*refused));
+        return;
+    }
     audio_path = path;
 
     // The picture fills in as the track is read; until then, and for good if

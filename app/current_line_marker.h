@@ -9,8 +9,9 @@ class QAbstractItemView;
 // The line list's delegate. It paints the line playing now: a warm tint under the text and
 // a bar at its left edge. It is painted, not stored in the items, so it never
 // touches the selection, the current item or the items' data, and it follows
-// the row number, never a stale item, when lines are inserted or deleted. The
-// bar stays visible when the playing row is also the selected one.
+// the row number, never a stale item, when lines are inserted or deleted. When
+// the playing row is also the selected one, the selection covers the tint, so
+// the bar and a frame in the accent mark it there.
 //
 // The list uses uniform item sizes, so that an edit in a long list costs no
 // measuring of every row; Qt then measures one row (the last) for all, and a

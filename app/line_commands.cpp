@@ -2,9 +2,11 @@
 
 #include "app/commands.h"
 #include "app/lyric_pane.h"
+#include "app/settings_keys.h"
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
+#include "playback/tap_timing.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -64,7 +66,7 @@ void MainWindow::stamp_time() {
         return;
     // The stored line, not the edit field: Enter typed while editing must not
     // commit half-typed text.
-    const QString text = ms_to_tag(player->get_time_ms()) + remove_all_tags(lines[i]);
+    const QString text = ms_to_tag(stamp_position()) + remove_all_tags(lines[i]);
     lines[i] = text;
     lyric_pane->set_row_text(i, text);
     lyric_pane->set_edit_text(text);
@@ -80,7 +82,7 @@ void MainWindow::stamp_time() {
 
 void MainWindow::stamp_blank() {
     const int i = std::max(lyric_pane->current_row(), 0);
-    const QString tag = ms_to_tag(player->get_time_ms());
+    const QString tag = ms_to_tag(stamp_position());
     lines.insert(i, tag);
     lyric_pane->insert_row(i, tag);
     lyric_pane->set_current_row(i);
@@ -169,4 +171,11 @@ void MainWindow::_enter_manual_mode(int idx, int ms) {
 void MainWindow::_manual_timeout() {
     manual_select = false;
     manual_index.reset();
+}
+
+qint64 MainWindow::stamp_position() {
+    // The key came the user's reaction time after the sound it answers.
+    return compensated_stamp(player->get_time_ms(),
+                             stored_int(settings, settings_keys::TAP_COMPENSATION),
+                             player->get_rate());
 }

@@ -32,6 +32,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 
     set_file_chooser({});
     set_track_reader({});
+    calibration_player = [] { return std::make_unique<AudioPlayer>(); };
     player = engine ? std::make_unique<AudioPlayer>(std::move(engine))
                     : std::make_unique<AudioPlayer>();
 

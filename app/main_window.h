@@ -66,6 +66,11 @@ public:
         const QString& path, const ReadControl& control)>;
     void set_track_reader(TrackReader reader);
 
+    // Makes the player the settings dialog's reaction-time measurement plays
+    // on; the program's own libVLC player unless replaced.
+    using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
+    void set_calibration_player(PlayerFactory factory) { calibration_player = std::move(factory); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     // Window size, position and pane widths are kept on closing
@@ -127,6 +132,8 @@ private:
     void create_actions();
     QAction* action(const char* name) const;
     void apply_font_size(int size);
+    // Keeps the window within the screen it is on, whatever its contents ask.
+    void fit_to_screen();
     void show_status(const QString& message);
     // Draws the open track and shows it; reuses wave_peaks while the file is
     // unchanged, and otherwise reads the track on a worker, the picture
@@ -140,13 +147,19 @@ private:
     void finish_wave_read(const std::shared_ptr<WaveRead>& read);
     // The timed lines' marks on the waveform, brought up to date with the lines.
     void update_line_marks(qint64 track_ms);
+
+    // The slider, playhead, playing line and clock for the open track.
+    void show_playback_position();
     void update_current_line(qint64 position_ms);
+    // The position a stamp takes: the heard position less the user's reaction.
+    qint64 stamp_position();
     // The playback highlight in the list: follows playback through the list
     // unless the user holds a row.
     void show_current_line(std::optional<int> row);
 
     QSettings settings;
     FileChooser choose_open_file;
+    PlayerFactory calibration_player;
     std::unique_ptr<AudioPlayer> player;
 
     std::optional<QString> audio_path;

@@ -28,6 +28,8 @@ struct FolderKey {
 
 inline constexpr IntKey VOLUME{"volume", 100};
 inline constexpr IntKey LYRICS_FONT_SIZE{"lyrics_font_size", 12};
+// The user's reaction time in wall milliseconds, taken off every stamp.
+inline constexpr IntKey TAP_COMPENSATION{"tap_compensation_ms", 0};
 
 inline constexpr const char* NEWLINE_LF = "lf";
 inline constexpr const char* NEWLINE_CRLF = "crlf";

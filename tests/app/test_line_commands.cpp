@@ -105,6 +105,8 @@ class TestLineCommands : public QObject {
     void stamp_time_data();
     void stamp_time();
     void stamp_time_centres_next_line();
+    void stamps_take_off_the_reaction_time_data();
+    void stamps_take_off_the_reaction_time();
     void rows_hold_japanese_text();
     void keys_from_the_focused_edit_field();
 
@@ -269,6 +271,35 @@ void TestLineCommands::stamp_time() {
     const bool stamped = before != after;
     QVERIFY(!hold_timer()->isActive());
     QCOMPARE(held_row(), stamped ? std::optional<int>(current_after) : std::nullopt);
+}
+
+void TestLineCommands::stamps_take_off_the_reaction_time_data() {
+    QTest::addColumn<int>("reaction");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("none stored") << 0 << "1" << "[01:23.45]";
+    QTest::newRow("at normal speed") << 150 << "1" << "[01:23.30]";
+    QTest::newRow("at double speed twice the track") << 150 << "2" << "[01:23.15]";
+    QTest::newRow("at half speed") << 150 << "0.5" << "[01:23.38]";
+    QTest::newRow("an early presser") << -50 << "1" << "[01:23.50]";
+}
+
+void TestLineCommands::stamps_take_off_the_reaction_time() {
+    QFETCH(int, reaction);
+    QFETCH(QString, rate);
+    QFETCH(QString, tag);
+    QSettings("Velmorin", "Kantrel").setValue("tap_compensation_ms", reaction);
+    auto* field = win->find<QLineEdit>("rate_field");
+    field->setText(rate);
+    emit field->editingFinished();
+    win->put_lines({"a", "b"});
+    place_cursor(list(), 0, true);
+    win->trigger("stamp_time");
+    QCOMPARE(win->shown_lines().first(), tag + "a");
+    list().setCurrentRow(1);
+    win->trigger("stamp_blank");
+    QCOMPARE(win->shown_lines().at(1), tag);
+    QSettings("Velmorin", "Kantrel").remove("tap_compensation_ms");
 }
 
 void TestLineCommands::stamp_time_centres_next_line() {

@@ -104,9 +104,17 @@ private slots:
         QCOMPARE(rate->minimumWidth(), 60);
         QCOMPARE(rate->maximumWidth(), 60);
         QCOMPARE(rate->alignment(), Qt::AlignCenter);
-        auto* validator = qobject_cast<const QDoubleValidator*>(rate->validator());
+        // Two decimals at most, either decimal mark, no bounds.
+        const QValidator* validator = rate->validator();
         QVERIFY(validator);
-        QCOMPARE(validator->decimals(), 2);
+        for (QString typed : {"2.5", "2,5", "0.25", "15e-1", "9"}) {
+            int at = 0;
+            QVERIFY2(validator->validate(typed, at) == QValidator::Acceptable, qPrintable(typed));
+        }
+        for (QString typed : {"2.555", "2,555", "abc", "2.5.1"}) {
+            int at = 0;
+            QVERIFY2(validator->validate(typed, at) == QValidator::Invalid, qPrintable(typed));
+        }
         QVERIFY(label_with_text(&w, "\u3000音量\u3000:"));
         auto* volume = t.find<QSlider>("volume_slider");
         QCOMPARE(volume->orientation(), Qt::Horizontal);

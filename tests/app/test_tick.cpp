@@ -383,6 +383,47 @@ class TestTick : public QObject {
         w.window->hide();
     }
 
+    // The selection colour covers the tint on the selected row; the playing
+    // line must still show there, in light and dark palettes.
+    void playing_line_shows_on_the_selected_row_data() {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("highlight");
+        QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black) << QColor("#308cc6");
+        QTest::newRow("dark") << QColor("#2a2a2a") << QColor(Qt::white) << QColor("#2a82da");
+    }
+    void playing_line_shows_on_the_selected_row() {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        QFETCH(QColor, highlight);
+        TrackWindow w(60000);
+        w.put_lines(SONG);
+        QListWidget* list = w.list();
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::Highlight, highlight);
+        list->setPalette(palette);
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        list->setCurrentRow(3);
+        const auto edge_pixel = [list](int row) {
+            const QImage image = list->viewport()->grab().toImage();
+            const QRect r = list->visualItemRect(list->item(row));
+            return image.pixelColor(r.center().x(), r.top());
+        };
+        const QColor selected_unmarked = edge_pixel(3);
+        QVERIFY(selected_unmarked != CurrentLineMarker::bar_colour());
+
+        w.play_at(4000); // row 3, the selected one, is the playing line
+        QCOMPARE(edge_pixel(3), CurrentLineMarker::bar_colour());
+        w.release_hold(); // selecting a row holds it as the playing line a while
+        w.play_at(1000);  // the mark moves on and leaves the selection as it was
+        QCOMPARE(w.playing_line(), std::optional<int>(0));
+        QCOMPARE(edge_pixel(3), selected_unmarked);
+        w.window->hide();
+    }
+
     void tint_is_readable_and_unlike_the_selection_data() {
         QTest::addColumn<QColor>("base");
         QTest::addColumn<QColor>("text");
