@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QPair>
 #include <QSettings>
 #include <QStringList>
 
@@ -11,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/current_line_times.h"
+#include "app/lyric_edits.h"
 #include "playback/audio_engine.h"
 #include "waveform/track_peaks.h"
 
@@ -20,12 +19,15 @@ struct WaveRead;
 template <typename T> class QFutureWatcher;
 class FooterBar;
 class HeaderFields;
+class LineTimeIndex;
+class LyricDocument;
 class LyricPane;
 class QAction;
 class QLabel;
 class QSplitter;
 class QStatusBar;
 class QTimer;
+class QUndoStack;
 class TransportBar;
 class WaveformView;
 
@@ -90,9 +92,17 @@ private slots:
     void stamp_blank();
     void insert_line();
     void delete_line();
-    void undo_delete();
     void clear_all_lines();
     void import_clipboard();
+
+    // Undo and redo of every edit, correcting timings (edit_commands.cpp).
+    void undo();
+    void redo();
+    void nudge(qint64 delta_ms);
+    void replay_line();
+    void shift_from_here();
+    void show_line_menu(int row, const QPoint& global_position);
+
     void _enter_manual_mode(int idx, int ms = 2000);
     void _manual_timeout();
 
@@ -153,6 +163,14 @@ private:
     void update_current_line(qint64 position_ms);
     // The position a stamp takes: the heard position less the user's reaction.
     qint64 stamp_position();
+    // Runs an edit through the undo stack, so that it can be taken back.
+    void push_edit(std::unique_ptr<LyricEdit> edit);
+    // How edits put the selection back: the row current and in view.
+    SelectRow select_row();
+    // Plays from the position, or keeps playing from there.
+    void play_from(qint64 ms);
+    // A replay of one line that reached its end pauses playback.
+    void stop_replay_at_end(qint64 position_ms);
     // The playback highlight in the list: follows playback through the list
     // unless the user holds a row.
     void show_current_line(std::optional<int> row);
@@ -173,16 +191,21 @@ private:
     // The read under way, shared with its worker; null when none runs.
     std::shared_ptr<WaveRead> wave_read;
     QFutureWatcher<void>* wave_watcher = nullptr;
-    // The lines and track length the waveform's marks were made from.
-    QStringList marked_lines;
+    // Whether the lines changed since the waveform's marks were made, and
+    // the track length they were made for.
+    bool line_marks_stale = true;
     qint64 marked_track_ms = -1;
 
-    // The lines as they are saved; the lyric pane shows them row for row.
-    QStringList lines;
-    // Deleted lines with the row they had, the latest last.
-    QList<QPair<int, QString>> undo_stack;
-    // The rows' tag times kept between ticks.
-    LineTimes line_times;
+    // The lines and the header as they are saved; every view reads them
+    // here, and every edit goes through the undo stack.
+    LyricDocument* document = nullptr;
+    QUndoStack* edits = nullptr;
+    // The rows' tag times, kept as the document changes.
+    LineTimeIndex* line_times = nullptr;
+    // Where a replay of one line pauses; no value while none runs or when
+    // it plays to the end of the track.
+    std::optional<qint64> replay_until;
+    bool replaying = false;
 
     // The manual-selection hold: after the user moves or stamps, the held row
     // stays the current line for a while even if playback says otherwise.

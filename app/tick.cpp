@@ -4,6 +4,8 @@
 #include "app/lyric_pane.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
+#include "lyrics/line_time_index.h"
+#include "lyrics/lyric_document.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
 
@@ -35,12 +37,13 @@ void MainWindow::show_playback_position() {
         waveform_view->set_playhead(ratio);
         update_line_marks(d1);
 
+        stop_replay_at_end(p1);
         if (player->is_playing())
             update_current_line(p1);
         else
             show_current_line(std::nullopt);
-        const std::optional<int> playing = lyric_pane->playing_row();
-        waveform_view->set_playing_mark(playing ? line_times.at(*playing) : std::nullopt);
+        const std::optional<int> playing = document->playing_row();
+        waveform_view->set_playing_mark(playing ? line_times->at(*playing) : std::nullopt);
     }
 
     // The clock reads the player again rather than reusing p1 and d1, so it
@@ -51,13 +54,12 @@ void MainWindow::show_playback_position() {
 }
 
 void MainWindow::update_current_line(qint64 position_ms) {
-    line_times.refresh(lines);
     const bool held = manual_select && manual_index.has_value();
     const std::optional<int> current =
-        held ? manual_index : line_times.last_started_at(position_ms);
+        held ? manual_index : line_times->last_started_at(position_ms);
     if (held) {
         // The hold lasts until playback reaches the line after the held one.
-        const std::optional<qint64> next_start = line_times.at(qsizetype(*manual_index) + 1);
+        const std::optional<qint64> next_start = line_times->at(qsizetype(*manual_index) + 1);
         if (next_start && position_ms >= *next_start) {
             manual_select = false;
             manual_index.reset();
@@ -69,9 +71,9 @@ void MainWindow::update_current_line(qint64 position_ms) {
 }
 
 void MainWindow::show_current_line(std::optional<int> row) {
-    if (row == lyric_pane->playing_row())
+    if (row == document->playing_row())
         return;
-    lyric_pane->mark_playing_row(row);
+    document->set_playing_row(row);
     // Follow playback through the list, but not while the user holds a row:
     // then the list shows where the user moved to.
     const bool held = manual_select && manual_index.has_value();

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QStatusBar>
 #include <QTest>
 
@@ -174,7 +174,7 @@ private slots:
         WindowUnderTest t;
         header(t, "ar")->setText("stale");
         t.put_lines({"old"});
-        t.list()->setCurrentRow(0);
+        set_current_row(*t.list(), 0);
 
         auto seen = choose_next(*t.window, path);
         t.trigger("open_lyrics");
@@ -193,7 +193,7 @@ private slots:
                                       "[al:Spaced]", "", "[00:12.34]First line",
                                       QString("全角\t")};
         QCOMPARE(t.shown_lines(), expected);
-        QCOMPARE(t.list()->currentRow(), -1);
+        QCOMPARE(current_row(*t.list()), -1);
         QVERIFY(t.edit_field()->text().isEmpty());
     }
 
@@ -344,7 +344,7 @@ private slots:
         t.engine->time = 0;
         QApplication::clipboard()->setText("first\r\nsecond\nthird\n");
         t.trigger("import_clipboard");
-        QCOMPARE(t.list()->currentRow(), 0);
+        QCOMPARE(current_row(*t.list()), 0);
 
         QTest::keyClick(&w, Qt::Key_Space);
         QVERIFY(t.engine->playing);

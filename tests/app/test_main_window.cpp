@@ -11,7 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
@@ -125,7 +125,7 @@ private slots:
     void right_pane_splitter_and_footer() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        QCOMPARE(t.list()->count(), 0);
+        QCOMPARE(row_count(*t.list()), 0);
         QCOMPARE(t.list()->selectionMode(), QAbstractItemView::SingleSelection);
         QVERIFY(label_with_text(&w, "選択行編集"));
         QCOMPARE(t.find<QPushButton>("apply_edit_button")->text(), QString("反映"));
@@ -182,24 +182,30 @@ private slots:
     // particular is bound to nothing.
     void key_table() {
         WindowUnderTest t;
-        const QMap<QString, QKeySequence> expected = {
-            {"stamp_time", QKeySequence(Qt::Key_Return)},
-            {"stamp_blank", QKeySequence("Shift+Return")},
-            {"move_up", QKeySequence(Qt::Key_Up)},
-            {"move_down", QKeySequence(Qt::Key_Down)},
-            {"play_pause", QKeySequence(Qt::Key_Space)},
-            {"skip_back", QKeySequence(Qt::Key_Left)},
-            {"skip_forward", QKeySequence(Qt::Key_Right)},
-            {"insert_line", QKeySequence("Ctrl+I")},
-            {"delete_line", QKeySequence(Qt::Key_Backspace)},
-            {"undo_delete", QKeySequence(QKeySequence::Undo)},
+        using Keys = QList<QKeySequence>;
+        const QMap<QString, Keys> expected = {
+            {"stamp_time", {QKeySequence(Qt::Key_Return)}},
+            {"stamp_blank", {QKeySequence("Shift+Return")}},
+            {"move_up", {QKeySequence(Qt::Key_Up)}},
+            {"move_down", {QKeySequence(Qt::Key_Down)}},
+            {"play_pause", {QKeySequence(Qt::Key_Space)}},
+            {"skip_back", {QKeySequence(Qt::Key_Left)}},
+            {"skip_forward", {QKeySequence(Qt::Key_Right)}},
+            {"insert_line", {QKeySequence("Ctrl+I")}},
+            {"delete_line", {QKeySequence(Qt::Key_Backspace)}},
+            {"undo", {QKeySequence(QKeySequence::Undo)}},
+            {"redo", {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}},
+            {"nudge_earlier", {QKeySequence("Alt+Left")}},
+            {"nudge_later", {QKeySequence("Alt+Right")}},
+            {"nudge_earlier_more", {QKeySequence("Alt+Shift+Left")}},
+            {"nudge_later_more", {QKeySequence("Alt+Shift+Right")}},
+            {"replay_line", {QKeySequence(Qt::Key_P)}},
         };
-        QMap<QString, QKeySequence> bound;
+        QMap<QString, Keys> bound;
         for (QAction* action : t.window->findChildren<QAction*>()) {
             if (action->shortcut().isEmpty())
                 continue;
-            bound.insert(action->objectName(), action->shortcut());
-            QCOMPARE(action->shortcuts().size(), 1);
+            bound.insert(action->objectName(), action->shortcuts());
             QCOMPARE(action->shortcutContext(), Qt::ApplicationShortcut);
             QVERIFY(t.window->actions().contains(action));
         }
@@ -215,16 +221,16 @@ private slots:
         t.engine->time = 12340;
         t.engine->length = 60000;
         t.put_lines({"one", "two", "three"});
-        t.list()->setCurrentRow(0);
+        set_current_row(*t.list(), 0);
 
         QTest::keyClick(&w, Qt::Key_Return);
         QCOMPARE(t.shown_lines()[0], QString("[00:12.34]one"));
-        QCOMPARE(t.list()->currentRow(), 1);
+        QCOMPARE(current_row(*t.list()), 1);
 
         QTest::keyClick(&w, Qt::Key_Down);
-        QCOMPARE(t.list()->currentRow(), 2);
+        QCOMPARE(current_row(*t.list()), 2);
         QTest::keyClick(&w, Qt::Key_Up);
-        QCOMPARE(t.list()->currentRow(), 1);
+        QCOMPARE(current_row(*t.list()), 1);
 
         QTest::keyClick(&w, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(t.shown_lines().size(), 4);
@@ -260,7 +266,7 @@ private slots:
         show_and_activate(w);
         t.engine->time = 1000;
         t.put_lines({"one", "two", "three"});
-        t.list()->setCurrentRow(1);
+        set_current_row(*t.list(), 1);
 
         auto* ti = t.find<QLineEdit>("header_ti");
         ti->setFocus();
@@ -281,7 +287,7 @@ private slots:
         QVERIFY(t.engine->calls.isEmpty());
 
         QTest::keyClick(ti, Qt::Key_Up);
-        QCOMPARE(t.list()->currentRow(), 0);
+        QCOMPARE(current_row(*t.list()), 0);
         QTest::keyClick(ti, Qt::Key_Return);
         QCOMPARE(t.shown_lines()[0], QString("[00:01.00]one"));
         QTest::keyClick(ti, Qt::Key_Return, Qt::ShiftModifier);
@@ -293,7 +299,7 @@ private slots:
         MainWindow& w = *t.window;
         show_and_activate(w);
         t.put_lines({"one", "two"});
-        t.list()->setCurrentRow(0);
+        set_current_row(*t.list(), 0);
         QTest::keyClick(&w, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(t.shown_lines(), QStringList({"one", "two"}));
     }
@@ -313,7 +319,7 @@ private slots:
         t.trigger("show_help");
         QCOMPARE(title, QString("ヘルプ"));
         const QStringList lines = text.split('\n');
-        QCOMPARE(lines.size(), 14);
+        QCOMPARE(lines.size(), 19);
         QCOMPARE(lines[0], QString("【保存処理について】"));
         QCOMPARE(lines[1], QString("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと"
                                    "同ディレクトリに「音楽ファイル名.lrc」として保存されます。"));
@@ -328,12 +334,19 @@ private slots:
                                QString(": 新規行挿入"));
         QCOMPARE(lines[10], QString("Backspace: 選択行削除"));
         QCOMPARE(lines[11], QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText) +
-                                QString(": 削除を元に戻す"));
-        QCOMPARE(lines[12], QString());
-        QCOMPARE(lines[13], QString("バージョン: v1.0"));
+                                QString(": 元に戻す"));
+        QCOMPARE(lines[16],
+                 QString("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)"));
+        QCOMPARE(lines[17], QString());
+        QCOMPARE(lines[18], QString("バージョン: v1.0"));
 #ifndef Q_OS_MACOS
         QCOMPARE(lines[9], QString("Ctrl+I: 新規行挿入"));
-        QCOMPARE(lines[11], QString("Ctrl+Z: 削除を元に戻す"));
+        QCOMPARE(lines[11], QString("Ctrl+Z: 元に戻す"));
+        QCOMPARE(lines[12], QString("Ctrl+Shift+Z/Ctrl+Y: やり直す"));
+        QCOMPARE(lines[13], QString("Alt+\u2190/Alt+\u2192: 選択行のタイムを10ms早く/遅く"));
+        QCOMPARE(lines[14],
+                 QString("Alt+Shift+\u2190/Alt+Shift+\u2192: 選択行のタイムを100ms早く/遅く"));
+        QCOMPARE(lines[15], QString("P: 選択行を再生"));
 #endif
     }
 

@@ -3,7 +3,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QListWidget>
+#include <QListView>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QSlider>

@@ -1,11 +1,11 @@
-#include "app/current_line_marker.h"
+#include "app/lyric_line_delegate.h"
 
-#include <QAbstractItemView>
+#include "lyrics/lyric_document.h"
+
 #include <QApplication>
+#include <QListView>
 #include <QPainter>
 #include <QStyle>
-
-#include <algorithm>
 
 namespace {
 
@@ -23,48 +23,56 @@ int mixed(int base, int accent) {
     return int(base + (accent - base) * TINT_SHARE + 0.5);
 }
 
+bool is_playing(const QModelIndex& index) {
+    return index.data(LyricDocument::PlayingRole).toBool();
+}
+
 } // namespace
 
-CurrentLineMarker::CurrentLineMarker(QAbstractItemView* view)
-    : QStyledItemDelegate(view), view(view) {
-    view->setItemDelegate(this);
+LyricLineDelegate* LyricLineDelegate::install(QListView* view) {
+    // Measuring rows costs tens of microseconds each, and Qt measures them
+    // all again after each insertion or removal unless told they are alike.
+    view->setUniformItemSizes(true);
+    auto* delegate = new LyricLineDelegate(view);
+    view->setItemDelegate(delegate);
+    return delegate;
 }
 
-void CurrentLineMarker::show_row(std::optional<int> row) {
-    if (row == marked)
-        return;
-    const std::optional<int> previous = marked;
-    marked = row;
-    repaint_row(previous);
-    repaint_row(marked);
-}
-
-void CurrentLineMarker::repaint_row(std::optional<int> row) {
-    if (row)
-        view->update(view->model()->index(*row, 0));
-}
-
-QColor CurrentLineMarker::tint_for(const QPalette& palette) {
+QColor LyricLineDelegate::tint_for(const QPalette& palette) {
     const QColor base = palette.color(QPalette::Base);
     return QColor(mixed(base.red(), ACCENT.red()), mixed(base.green(), ACCENT.green()),
                   mixed(base.blue(), ACCENT.blue()));
 }
 
-QColor CurrentLineMarker::bar_colour() {
+QColor LyricLineDelegate::bar_colour() {
     return ACCENT;
 }
 
-void CurrentLineMarker::initStyleOption(QStyleOptionViewItem* option,
+QString LyricLineDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+    if (value.typeId() != QMetaType::QString)
+        return QStyledItemDelegate::displayText(value, locale);
+    // Cut before the base class sees the text: it scans all of it for line
+    // breaks, and the style would lay all of it out.
+    QString text = value.toString();
+    if (text.size() <= SHOWN_PREFIX)
+        return QStyledItemDelegate::displayText(text, locale);
+    qsizetype cut = SHOWN_PREFIX;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return QStyledItemDelegate::displayText(QString(text.first(cut) + QChar(0x2026)), locale);
+}
+
+void LyricLineDelegate::initStyleOption(QStyleOptionViewItem* option,
                                         const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (marked && index.row() == *marked)
+    if (is_playing(index))
         option->backgroundBrush = tint_for(option->palette);
 }
 
-void CurrentLineMarker::paint(QPainter* painter, const QStyleOptionViewItem& option,
+void LyricLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
-    if (marked && index.row() == *marked) {
+    if (is_playing(index)) {
         const QRect bar(option.rect.left(), option.rect.top(), BAR_WIDTH, option.rect.height());
         painter->fillRect(bar, ACCENT);
         if (option.state & QStyle::State_Selected) {
@@ -77,16 +85,15 @@ void CurrentLineMarker::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
 }
 
-QSize CurrentLineMarker::sizeHint(const QStyleOptionViewItem& option,
+QSize LyricLineDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
     QStyleOptionViewItem sample = option;
-    initStyleOption(&sample, index);
+    // The base class would read and measure the line; only its font and
+    // decoration settings are wanted here.
+    QStyledItemDelegate::initStyleOption(&sample, index);
     sample.text = QStringLiteral("Agjy歌詞あア");
     sample.features |= QStyleOptionViewItem::HasDisplay;
     const QWidget* widget = option.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
-    const QSize tallest = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, {}, widget);
-    size.setHeight(std::max(size.height(), tallest.height()));
-    return size;
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, {}, widget);
 }
