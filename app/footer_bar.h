@@ -17,8 +17,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+public:
     // Never narrower than 120 pixels nor than its own text, so a narrow
-    // window cuts none; measured again whenever the font or style changes.
+    // window cuts none; measured again whenever the font or style changes,
+    // and by the window when it sets the application font.
     void fit_buttons_to_text();
 };

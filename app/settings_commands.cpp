@@ -57,6 +57,7 @@ void MainWindow::apply_font_size(int size) {
     // the controls out of the window.
     QFont font = japanese_ui_font();
     QApplication::setFont(font);
+    footer->fit_buttons_to_text();
     font.setPointSize(size);
 
     lyric_pane->set_text_font(font);

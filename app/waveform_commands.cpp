@@ -2,6 +2,8 @@
 
 #include "app/error_text.h"
 #include "app/waveform_view.h"
+#include "lyrics/line_time_index.h"
+#include "lyrics/lyric_document.h"
 #include "waveform/primers.h"
 #include "waveform/waveform_renderer.h"
 

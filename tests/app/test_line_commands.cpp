@@ -292,7 +292,7 @@ void TestLineCommands::stamps_take_off_the_reaction_time() {
     place_cursor(list(), 0, true);
     win->trigger("stamp_time");
     QCOMPARE(win->shown_lines().first(), tag + "a");
-    list().setCurrentRow(1);
+    set_current_row(list(), 1);
     win->trigger("stamp_blank");
     QCOMPARE(win->shown_lines().at(1), tag);
     QSettings("Velmorin", "Kantrel").remove("tap_compensation_ms");

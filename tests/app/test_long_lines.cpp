@@ -24,7 +24,7 @@ class TestLongLines : public QObject {
         WindowUnderTest t;
         const QString line = "[00:01.00]" + QString(length, u'歌');
         t.put_lines({"short", line});
-        t.list()->setCurrentRow(1);
+        set_current_row(*t.list(), 1);
         QCOMPARE(t.edit_field()->text().size(), line.size());
         t.trigger("apply_edit");
         QCOMPARE(t.shown_lines().value(1).size(), line.size());
@@ -42,14 +42,14 @@ class TestLongLines : public QObject {
         WindowUnderTest t;
         const QString line = QString(2'000'000, u'x');
         t.put_lines({"short", line});
-        t.list()->setCurrentRow(1);
+        set_current_row(*t.list(), 1);
         QVERIFY(t.edit_field()->text().isEmpty());
         QVERIFY(!t.edit_field()->isEnabled());
         t.trigger("apply_edit");
         QCOMPARE(t.shown_lines().value(1), line);
         QVERIFY2(t.status().contains("長すぎる"), qPrintable(t.status()));
 
-        t.list()->setCurrentRow(0);
+        set_current_row(*t.list(), 0);
         QVERIFY(t.edit_field()->isEnabled());
         QCOMPARE(t.edit_field()->text(), QString("short"));
     }

@@ -112,7 +112,7 @@ class TestWaveformReading : public QObject {
         t.engine->time = 1230;
         t.trigger("play_pause");
         QVERIFY(t.engine->playing);
-        t.list()->setCurrentRow(0);
+        set_current_row(*t.list(), 0);
         t.trigger("stamp_time");
         QCOMPARE(t.shown_lines(), QStringList({"[00:01.23]first", "second"}));
         t.tick();
@@ -213,7 +213,7 @@ class TestWaveformReading : public QObject {
         t.tick();
         QCOMPARE(view(t)->line_marks(), std::vector<qint64>({500, 3000}));
 
-        t.list()->setCurrentRow(1);
+        set_current_row(*t.list(), 1);
         t.engine->time = 1250;
         t.trigger("stamp_time");
         t.tick();
@@ -231,7 +231,7 @@ class TestWaveformReading : public QObject {
         t.tick();
         QCOMPARE(view(t)->playing_mark(), std::optional<qint64>(3000));
 
-        t.list()->setCurrentRow(0);
+        set_current_row(*t.list(), 0);
         t.trigger("delete_line");
         t.tick();
         QCOMPARE(view(t)->line_marks(), std::vector<qint64>({1250, 3000}));
