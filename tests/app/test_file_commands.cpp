@@ -16,8 +16,18 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -324,6 +334,74 @@ private slots:
         QVERIFY2(warning.contains(files_->filePath("song.lrc")), qPrintable(warning));
         QVERIFY(!t.status().startsWith("保存しました"));
         QVERIFY(QFileInfo(files_->filePath("song.lrc")).isDir());
+    }
+
+    // The save a user made on a full disk: ten imported lines over a small
+    // LRC file. It must say the disk is full, in Japanese, and leave the old
+    // file byte for byte. Needs a file system of its own, so root only.
+    void save_on_a_full_disk_warns_and_keeps_the_old_file() {
+        if (geteuid() != 0)
+            QSKIP("mounting a tmpfs needs root");
+        const QByteArray mount_point = QFile::encodeName(files_->path());
+        if (::mount("tmpfs", mount_point.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no tmpfs could be mounted");
+        const auto unmount = qScopeGuard([&] { umount2(mount_point.constData(), MNT_DETACH); });
+        const QString target = files_->filePath("song.lrc");
+        const QByteArray old = "[ti:old]\n[00:01.00]old line 12\n";
+        write_all(target, old);
+        {
+            QFile fill(files_->filePath("fill"));
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray page(4096, 'f');
+            while (fill.write(page) == page.size()) {
+            }
+        }
+        WindowUnderTest t;
+        t.open_track(files_->filePath("song.wav"));
+        QStringList lines;
+        for (int i = 0; i < 10; ++i)
+            lines << QString("[00:%1.00]imported line number %1 of ten").arg(10 + i);
+        t.put_lines(lines);
+        press_next_box_button(QMessageBox::Yes);
+        QString warning;
+        QTimer::singleShot(0, [&warning] {
+            answer_next_modal([&warning](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                warning = box->text();
+                box->accept();
+            });
+        });
+        t.trigger("save_lrc");
+        QVERIFY2(warning.contains("ディスクの空き容量が足りません"), qPrintable(warning));
+        QVERIFY(!t.status().startsWith("保存しました"));
+        QCOMPARE(read_all(target), old);
+        QCOMPARE(QDir(files_->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"fill", "song.lrc"}));
+    }
+
+    // A FIFO chosen as a lyric file is refused from its metadata: reading it
+    // would wait for a writer with the window frozen.
+    void open_lyrics_of_a_fifo_is_refused_at_once() {
+        const QString path = files_->filePath("lyrics.lrc");
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        std::atomic<bool> finished = false;
+        std::thread release([path, &finished] {
+            for (int i = 0; i < 80 && !finished; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+        });
+        WindowUnderTest t;
+        t.put_lines({"kept"});
+        choose_next(*t.window, path);
+        QElapsedTimer clock;
+        clock.start();
+        t.trigger("open_lyrics");
+        const qint64 elapsed = clock.elapsed();
+        finished = true;
+        release.join();
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(t.shown_lines(), QStringList{"kept"});
+        QVERIFY2(t.status().contains("通常のファイルではありません"), qPrintable(t.status()));
     }
 
     // From a track and a pasted text to the LRC file's bytes, with the keys a
