@@ -20,7 +20,11 @@ const HelpLine HELP_LINES[] = {
     {{"play_pause", nullptr}, "再生/停止"},
     {{"insert_line", nullptr}, "新規行挿入"},
     {{"delete_line", nullptr}, "選択行削除"},
-    {{"undo_delete", nullptr}, "削除を元に戻す"},
+    {{"undo", nullptr}, "元に戻す"},
+    {{"redo", nullptr}, "やり直す"},
+    {{"nudge_earlier", "nudge_later"}, "選択行のタイムを10ms早く/遅く"},
+    {{"nudge_earlier_more", "nudge_later_more"}, "選択行のタイムを100ms早く/遅く"},
+    {{"replay_line", nullptr}, "選択行を再生"},
 };
 
 struct KeyCap {
@@ -62,7 +66,15 @@ std::span<const CommandSpec> command_specs() {
         // macOS, so this is the same chord on every platform.
         {"insert_line", "選択行の前に新規行挿入", QKeySequence(Qt::CTRL | Qt::Key_I)},
         {"delete_line", "選択行を削除", QKeySequence(Qt::Key_Backspace)},
-        {"undo_delete", "削除を元に戻す", QKeySequence(QKeySequence::Undo)},
+        {"undo", "元に戻す", QKeySequence(QKeySequence::Undo)},
+        {"redo", "やり直す", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+         QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        {"nudge_earlier", "10ms 早く", QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {"nudge_later", "10ms 遅く", QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {"nudge_earlier_more", "100ms 早く", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left)},
+        {"nudge_later_more", "100ms 遅く", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right)},
+        {"replay_line", "この行を再生", QKeySequence(Qt::Key_P)},
+        {"shift_from_here", "ここから後ろのタイムをずらす...", {}},
     };
     return specs;
 }
@@ -101,8 +113,12 @@ QList<HelpRow> key_help_rows() {
     for (const HelpLine& line : HELP_LINES) {
         QStringList keys;
         for (const char* command : line.commands) {
-            if (command)
-                keys << key_name(command_spec(QString::fromLatin1(command)).keys);
+            if (!command)
+                continue;
+            const CommandSpec& spec = command_spec(QString::fromLatin1(command));
+            keys << key_name(spec.keys);
+            if (!spec.also_keys.isEmpty())
+                keys << key_name(spec.also_keys);
         }
         rows.append({keys.join(u'/'), QString::fromUtf8(line.does)});
     }

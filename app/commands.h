@@ -19,6 +19,9 @@ struct CommandSpec {
     // the key's name, so the button names the key the way the help box does.
     const char* text;
     QKeySequence keys;
+    // A second chord for the same command, where platforms disagree on the
+    // usual one (redo is Ctrl+Shift+Z on some, Ctrl+Y on others).
+    QKeySequence also_keys = {};
 };
 
 std::span<const CommandSpec> command_specs();

@@ -12,4 +12,13 @@ class FooterBar : public QWidget {
 
 public:
     FooterBar(const QList<QList<QAction*>>& rows, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Never narrower than 120 pixels nor than its own text, so a narrow
+    // window cuts none; measured again whenever the font or style changes.
+    void fit_buttons_to_text();
 };

@@ -20,6 +20,7 @@ HeaderFields::HeaderFields(QWidget* parent) : QGroupBox(QStringLiteral("メタ�
         *row.field = new QLineEdit;
         (*row.field)->setObjectName(QStringLiteral("header_") + QLatin1StringView(row.tag));
         form->addRow(new QLabel(QString::fromUtf8(row.label)), *row.field);
+        connect(*row.field, &QLineEdit::textChanged, this, &HeaderFields::edited);
     }
 }
 

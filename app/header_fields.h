@@ -16,6 +16,10 @@ public:
     LrcHeader header() const;
     void show_header(const LrcHeader& header);
 
+signals:
+    // A field's text changed, by the user or by show_header.
+    void edited();
+
 private:
     QLineEdit* ti = nullptr;
     QLineEdit* ar = nullptr;

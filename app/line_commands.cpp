@@ -2,9 +2,12 @@
 
 #include "app/commands.h"
 #include "app/lyric_pane.h"
+#include "app/settings_keys.h"
+#include "lyrics/lyric_document.h"
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
+#include "playback/tap_timing.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -28,11 +31,13 @@ bool asked_yes(QWidget* parent, const QString& title, const QString& text) {
 } // namespace
 
 void MainWindow::on_double_click_seek(int row) {
-    if (row < 0 || row >= lines.size())
+    if (row < 0 || row >= document->line_count())
         return;
     // A tag at 0 is a real position: test for a tag, not for a non-zero value.
-    if (const auto ms = first_tag_to_ms(lines[row]))
+    if (const auto ms = first_tag_to_ms(document->lines().at(row))) {
+        replaying = false;
         player->set_time_ms(*ms);
+    }
 }
 
 void MainWindow::move_line(int step) {
@@ -49,9 +54,15 @@ void MainWindow::on_apply_edit() {
     const int i = lyric_pane->selected_row();
     if (i < 0)
         return;
+    if (!lyric_pane->edit_holds_whole_line()) {
+        show_status(QStringLiteral("この行は長すぎるため編集欄から変更できません"));
+        return;
+    }
     const QString text = lyric_pane->edit_text();
-    lines[i] = text;
-    lyric_pane->set_row_text(i, text);
+    // An apply that changes nothing is no step to undo.
+    if (text == document->lines().at(i))
+        return;
+    push_edit(apply_edit(*document, select_row(), i, text));
 }
 
 void MainWindow::stamp_time() {
@@ -60,13 +71,9 @@ void MainWindow::stamp_time() {
         return;
     // The stored line, not the edit field: Enter typed while editing must not
     // commit half-typed text.
-    const QString text = ms_to_tag(player->get_time_ms()) + remove_all_tags(lines[i]);
-    lines[i] = text;
-    lyric_pane->set_row_text(i, text);
-    lyric_pane->set_edit_text(text);
+    push_edit(stamp_edit(*document, select_row(), i, ms_to_tag(stamp_position())));
 
-    const int next = std::min(i + 1, int(lines.size()) - 1);
-    lyric_pane->set_current_row(next);
+    const int next = lyric_pane->current_row();
     lyric_pane->scroll_to_row(next, QAbstractItemView::PositionAtCenter);
     // Held without a timer of its own: the tick releases it once playback
     // reaches the next line's tag, or an earlier hold's timer does.
@@ -75,19 +82,14 @@ void MainWindow::stamp_time() {
 }
 
 void MainWindow::stamp_blank() {
-    const int i = std::max(lyric_pane->current_row(), 0);
-    const QString tag = ms_to_tag(player->get_time_ms());
-    lines.insert(i, tag);
-    lyric_pane->insert_row(i, tag);
-    lyric_pane->set_current_row(i);
-    _enter_manual_mode(i);
+    const int current = lyric_pane->current_row();
+    push_edit(gap_stamp_edit(*document, select_row(), current, ms_to_tag(stamp_position())));
+    _enter_manual_mode(std::max(current, 0));
 }
 
 void MainWindow::insert_line() {
-    const int i = std::max(lyric_pane->current_row(), 0);
-    lines.insert(i, QString());
-    lyric_pane->insert_row(i, QString());
-    lyric_pane->set_current_row(i);
+    const int current = lyric_pane->current_row();
+    push_edit(insert_line_edit(*document, select_row(), current));
     lyric_pane->set_edit_text(QString());
     show_status(QStringLiteral("新規行を挿入しました"));
 }
@@ -96,42 +98,20 @@ void MainWindow::delete_line() {
     const int i = lyric_pane->current_row();
     if (i < 0)
         return;
-    undo_stack.append({i, lines.takeAt(i)});
-    lyric_pane->remove_row(i);
-
-    const int n = lyric_pane->row_count();
-    if (i < n)
-        lyric_pane->set_current_row(i);
-    else if (n > 0)
-        lyric_pane->set_current_row(n - 1);
+    push_edit(delete_line_edit(*document, select_row(), i));
     show_status(QStringLiteral("行を削除しました (%1で戻せます)")
-                    .arg(key_name(command_spec(u"undo_delete").keys)));
-}
-
-void MainWindow::undo_delete() {
-    if (undo_stack.isEmpty()) {
-        show_status(QStringLiteral("元に戻す操作はありません"));
-        return;
-    }
-    const auto [stored_row, text] = undo_stack.takeLast();
-    // The list may have been cleared or replaced since the deletion; the line
-    // then goes to the end of whatever is shown now.
-    const int row = std::min(stored_row, int(lines.size()));
-    lines.insert(row, text);
-    lyric_pane->insert_row(row, text);
-    lyric_pane->set_current_row(row);
-    show_status(QStringLiteral("削除を元に戻しました"));
+                    .arg(key_name(command_spec(u"undo").keys)));
 }
 
 void MainWindow::clear_all_lines() {
-    if (lines.isEmpty()) {
+    if (document->line_count() == 0) {
         show_status(QStringLiteral("削除する行がありません"));
         return;
     }
-    if (!asked_yes(this, QStringLiteral("確認"), QStringLiteral("歌詞行をすべて削除してよろしいですか？")))
+    if (!asked_yes(this, QStringLiteral("確認"),
+                   QStringLiteral("歌詞行をすべて削除してよろしいですか？")))
         return;
-    lines.clear();
-    lyric_pane->show_lines(lines);
+    push_edit(clear_all_edit(*document, select_row(), lyric_pane->current_row()));
     show_status(QStringLiteral("すべての歌詞行を削除しました"));
 }
 
@@ -141,16 +121,16 @@ void MainWindow::import_clipboard() {
         show_status(QStringLiteral("クリップボードにテキストがありません"));
         return;
     }
-    if (!lines.isEmpty() &&
-        !asked_yes(this, QStringLiteral("上書き確認"),
-                   QStringLiteral("既に歌詞データがあります。クリップボードの内容で上書きしますか？"))) {
+    if (document->line_count() > 0 &&
+        !asked_yes(
+            this, QStringLiteral("上書き確認"),
+            QStringLiteral("既に歌詞データがあります。クリップボードの内容で上書きしますか？"))) {
         show_status(QStringLiteral("取り込みをキャンセルしました"));
         return;
     }
-    lines = split_lines(text);
-    lyric_pane->show_lines(lines);
-    if (!lines.isEmpty())
-        lyric_pane->set_current_row(0);
+    push_edit(import_edit(*document, select_row(), lyric_pane->current_row(), split_lines(text)));
+    lyrics_name.clear();
+    update_title();
     show_status(QStringLiteral("クリップボードから歌詞を取り込みました"));
 }
 
@@ -163,4 +143,11 @@ void MainWindow::_enter_manual_mode(int idx, int ms) {
 void MainWindow::_manual_timeout() {
     manual_select = false;
     manual_index.reset();
+}
+
+qint64 MainWindow::stamp_position() {
+    // The key came the user's reaction time after the sound it answers.
+    return compensated_stamp(player->get_time_ms(),
+                             stored_int(settings, settings_keys::TAP_COMPENSATION),
+                             player->get_rate());
 }

@@ -1,38 +1,37 @@
 #pragma once
 
 #include <QAbstractItemView>
-#include <QStringList>
 #include <QWidget>
 
 #include <optional>
 
-class CurrentLineMarker;
+class LyricDocument;
 class QAction;
 class QFont;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 
-// The line list with its edit field and buttons. It shows rows the window
-// gives it, row by row, and owns only what is on screen: which row is
-// current, the edit field's text, and the mark on the line playing now.
+// The line list with its edit field and buttons. The list shows the lyric
+// document and nothing else; the pane owns only what is on screen: which row
+// is current and the edit field's text. The line playing now is the
+// document's, painted by the list's delegate.
+// Characters a line may have to be edited in the edit row.
+inline constexpr qsizetype LONGEST_EDITABLE_LINE = 100'000;
+
 class LyricPane : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     struct Actions {
         QAction* apply_edit;
         QAction* insert_line;
         QAction* delete_line;
     };
 
-    explicit LyricPane(const Actions& actions, QWidget* parent = nullptr);
+    // The document must outlive the pane.
+    LyricPane(const Actions& actions, LyricDocument* document, QWidget* parent = nullptr);
 
-    // Replaces every row; no row is current afterwards.
-    void show_lines(const QStringList& lines);
-    void insert_row(int row, const QString& text);
-    void set_row_text(int row, const QString& text);
-    void remove_row(int row);
     int row_count() const;
 
     // The current row, -1 for none. A modifier-click can deselect the current
@@ -40,30 +39,39 @@ public:
     int current_row() const;
     // The row shown highlighted, -1 for none.
     int selected_row() const;
-    // Makes the row current and selected.
+    // Makes the row current and selected; -1 leaves no row current.
     void set_current_row(int row);
     void scroll_to_row(int row, QAbstractItemView::ScrollHint hint);
 
     QString edit_text() const;
+    // A line longer than LONGEST_EDITABLE_LINE is not put into the field:
+    // laying it out would freeze the window. The field is then disabled and
+    // says why; edit_holds_whole_line() tells the window not to apply it.
     void set_edit_text(const QString& text);
-
-    // The mark on the line playing now; no value removes it. Repaints the
-    // two rows only, and touches neither the selection nor the edit field.
-    void mark_playing_row(std::optional<int> row);
-    std::optional<int> playing_row() const;
+    bool edit_holds_whole_line() const;
 
     // The lyric font: the list, the edit row and the buttons under it.
     void set_text_font(const QFont& font);
 
-signals:
-    void row_double_clicked(int row);
+    // Gives the keyboard to the line list; before the window shows, the list
+    // is where the keyboard goes once it does.
+    void focus_list();
 
-private:
+  signals:
+    void row_double_clicked(int row);
+    // A right click or the Menu key over the list; the row is current by
+    // then (-1 when the click hit no row).
+    void context_menu_requested(int row, const QPoint& global_position);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
     void show_selected_text();
 
-    QListWidget* list_widget = nullptr;
+    LyricDocument* document;
+    QListView* list_view = nullptr;
     QLineEdit* edit_line = nullptr;
     QLabel* edit_label = nullptr;
     QList<QWidget*> buttons;
-    CurrentLineMarker* current_line_marker = nullptr;
 };

@@ -7,6 +7,9 @@
 #include "app/settings_keys.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
+#include "app/kantrel_version.h"
+#include "lyrics/line_time_index.h"
+#include "lyrics/lyric_document.h"
 #include "playback/audio_engine.h"
 #include "playback/audio_player.h"
 
@@ -19,24 +22,21 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr const char* VERSION_INFO = "v1.0";
-
-} // namespace
 
 MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     : QMainWindow(parent), settings(settings_keys::ORGANISATION, settings_keys::APPLICATION) {
-    setWindowTitle(QStringLiteral("Kantrel(Velmorin)"));
     resize(1200, 760);
+    setAcceptDrops(true);
 
     set_file_chooser({});
     set_track_reader({});
+    calibration_player = [] { return std::make_unique<AudioPlayer>(); };
     player = engine ? std::make_unique<AudioPlayer>(std::move(engine))
                     : std::make_unique<AudioPlayer>();
 
@@ -47,19 +47,37 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     QTimer::singleShot(2000, this, &MainWindow::warmup_waveform);
     QTimer::singleShot(2000, this, &MainWindow::warmup_decoder);
 
+    document = new LyricDocument(this);
+    edits = new QUndoStack(this);
+    line_times = new LineTimeIndex(document, this);
+    // The waveform's marks are made again only after the lines changed; the
+    // playing mark moving is no such change.
+    const auto mark_lines_stale = [this] { line_marks_stale = true; };
+    connect(document, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                    line_marks_stale = true;
+            });
+    connect(document, &QAbstractItemModel::rowsInserted, this, mark_lines_stale);
+    connect(document, &QAbstractItemModel::rowsRemoved, this, mark_lines_stale);
+    connect(document, &QAbstractItemModel::modelReset, this, mark_lines_stale);
+
     create_actions();
 
     auto* left_widget = build_left_pane();
-    lyric_pane = new LyricPane({action("apply_edit"), action("insert_line"), action("delete_line")});
+    lyric_pane = new LyricPane({action("apply_edit"), action("insert_line"), action("delete_line")},
+                               document);
     connect(lyric_pane, &LyricPane::row_double_clicked, this, &MainWindow::on_double_click_seek);
+    connect(lyric_pane, &LyricPane::context_menu_requested, this, &MainWindow::show_line_menu);
 
-    auto* hsplitter = new QSplitter(Qt::Horizontal);
-    hsplitter->setObjectName(QStringLiteral("panes"));
-    hsplitter->addWidget(left_widget);
-    hsplitter->addWidget(lyric_pane);
-    hsplitter->setSizes({360, 840});
-    left_widget->setMinimumWidth(1);
-    lyric_pane->setMinimumWidth(1);
+    panes = new QSplitter(Qt::Horizontal);
+    panes->setObjectName(QStringLiteral("panes"));
+    panes->addWidget(left_widget);
+    panes->addWidget(lyric_pane);
+    panes->setSizes({360, 840});
+    // Each pane keeps the width its content needs, so dragging the splitter
+    // or narrowing the window never cuts a label; a pane dragged past that
+    // collapses whole.
 
     footer = new FooterBar({
         {action("open_audio"), action("open_lyrics"), action("import_clipboard")},
@@ -69,7 +87,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 
     auto* central = new QWidget;
     auto* c_layout = new QVBoxLayout(central);
-    c_layout->addWidget(hsplitter, 1);
+    c_layout->addWidget(panes, 1);
     c_layout->addWidget(footer, 0);
     setCentralWidget(central);
 
@@ -82,6 +100,12 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     timer->start(50);
 
     apply_font_size(stored_int(settings, settings_keys::LYRICS_FONT_SIZE));
+    update_title();
+    restore_window_layout();
+
+    // The first key a user presses is Space, to play: it must not type into
+    // the first header field, which would get the focus otherwise.
+    lyric_pane->focus_list();
 }
 
 MainWindow::~MainWindow() {
@@ -102,6 +126,17 @@ MainWindow::~MainWindow() {
 
 QWidget* MainWindow::build_left_pane() {
     header_fields = new HeaderFields;
+    // Typing in a field is no undo step: the field has its own undo.
+    connect(header_fields, &HeaderFields::edited, this,
+            [this] { document->set_header(header_fields->header()); });
+    connect(document, &LyricDocument::header_changed, this, [this] {
+        if (header_fields->header() == document->header())
+            return;
+        // Field by field the header would pass through mixtures of the old
+        // and the new one on its way back into the document.
+        const QSignalBlocker quiet(header_fields);
+        header_fields->show_header(document->header());
+    });
 
     audio_name_label = new QLabel(QStringLiteral("音声ファイル: (未読み込み)"));
     audio_name_label->setObjectName(QStringLiteral("audio_name"));
@@ -153,7 +188,12 @@ void MainWindow::create_actions() {
         {"show_help", [this] { show_help(); }},
         {"move_up", [this] { move_line(-1); }},
         {"move_down", [this] { move_line(+1); }},
-        {"play_pause", [this] { player->play_pause(); }},
+        {"play_pause",
+         [this] {
+             // The user takes over: a line replay no longer pauses by itself.
+             replaying = false;
+             player->play_pause();
+         }},
         {"skip_back", [this] { skip_seconds(-5); }},
         {"skip_forward", [this] { skip_seconds(+5); }},
         {"rate_down", [this] { adjust_rate(-0.25); }},
@@ -162,12 +202,22 @@ void MainWindow::create_actions() {
         {"apply_edit", [this] { on_apply_edit(); }},
         {"insert_line", [this] { insert_line(); }},
         {"delete_line", [this] { delete_line(); }},
-        {"undo_delete", [this] { undo_delete(); }},
+        {"undo", [this] { undo(); }},
+        {"redo", [this] { redo(); }},
+        {"nudge_earlier", [this] { nudge(-10); }},
+        {"nudge_later", [this] { nudge(+10); }},
+        {"nudge_earlier_more", [this] { nudge(-100); }},
+        {"nudge_later_more", [this] { nudge(+100); }},
+        {"replay_line", [this] { replay_line(); }},
+        {"shift_from_here", [this] { shift_from_here(); }},
     };
     for (const CommandSpec& spec : command_specs()) {
         auto* command = new QAction(command_text(spec), this);
         command->setObjectName(QString::fromLatin1(spec.name));
-        command->setShortcut(spec.keys);
+        if (spec.also_keys.isEmpty())
+            command->setShortcut(spec.keys);
+        else
+            command->setShortcuts({spec.keys, spec.also_keys});
         // Also while a text field has the focus: Return stamps even from the
         // edit field. Keys a focused field uses itself (Backspace, Undo,
         // Space, the arrows it moves by) stay with the field.
@@ -211,7 +261,8 @@ void MainWindow::show_help() {
     };
     for (const HelpRow& row : key_help_rows())
         help << row.keys + QStringLiteral(": ") + row.does;
-    help << QString() << QStringLiteral("バージョン: ") + QLatin1StringView(VERSION_INFO);
+    help << QStringLiteral("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)");
+    help << QString() << QStringLiteral("バージョン: v" KANTREL_VERSION);
     QMessageBox::information(this, QStringLiteral("ヘルプ"), help.join(u'\n'));
 }
 

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QPair>
 #include <QSettings>
 #include <QStringList>
 
@@ -11,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/current_line_times.h"
+#include "app/lyric_edits.h"
 #include "playback/audio_engine.h"
 #include "waveform/track_peaks.h"
 
@@ -20,11 +19,15 @@ struct WaveRead;
 template <typename T> class QFutureWatcher;
 class FooterBar;
 class HeaderFields;
+class LineTimeIndex;
+class LyricDocument;
 class LyricPane;
 class QAction;
 class QLabel;
+class QSplitter;
 class QStatusBar;
 class QTimer;
+class QUndoStack;
 class TransportBar;
 class WaveformView;
 
@@ -54,14 +57,29 @@ public:
     // chooser brings the dialog back.
     void set_file_chooser(FileChooser chooser);
 
+    // Files handed over on the command line or dropped on the window: the
+    // track and the lyric file among them open as the open commands open
+    // them. Returns what could not be opened, also shown in the status bar.
+    QStringList open_files(const QStringList& paths);
+
     // How a track is read into peaks: read_track_peaks unless replaced. Runs
     // on a worker thread; tests slow it down or hold it.
     using TrackReader = std::function<std::expected<TrackPeaks, TrackError>(
         const QString& path, const ReadControl& control)>;
     void set_track_reader(TrackReader reader);
 
+    // Makes the player the settings dialog's reaction-time measurement plays
+    // on; the program's own libVLC player unless replaced.
+    using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
+    void set_calibration_player(PlayerFactory factory) { calibration_player = std::move(factory); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Window size, position and pane widths are kept on closing
+    // (desktop_commands.cpp).
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private slots:
     void show_help();
@@ -74,18 +92,28 @@ private slots:
     void stamp_blank();
     void insert_line();
     void delete_line();
-    void undo_delete();
     void clear_all_lines();
     void import_clipboard();
+
+    // Undo and redo of every edit, correcting timings (edit_commands.cpp).
+    void undo();
+    void redo();
+    void nudge(qint64 delta_ms);
+    void replay_line();
+    void shift_from_here();
+    void show_line_menu(int row, const QPoint& global_position);
+
     void _enter_manual_mode(int idx, int ms = 2000);
     void _manual_timeout();
 
     // Lyric files (lyrics_commands.cpp).
     void open_lyrics();
+    void open_lyrics_file(const QString& path);
     void save_lrc();
 
     // Opening audio (audio_commands.cpp).
     void open_audio();
+    void open_audio_file(const QString& path);
 
     // Transport (transport_commands.cpp).
     void on_slider_changed(int value);
@@ -105,9 +133,17 @@ private slots:
 
 private:
     QWidget* build_left_pane();
+    // The title names the lyric file and the track being worked on
+    // (desktop_commands.cpp).
+    void update_title();
+    // The stored size, position and pane widths, when they still fit a
+    // screen; otherwise the defaults stay.
+    void restore_window_layout();
     void create_actions();
     QAction* action(const char* name) const;
     void apply_font_size(int size);
+    // Keeps the window within the screen it is on, whatever its contents ask.
+    void fit_to_screen();
     void show_status(const QString& message);
     // Draws the open track and shows it; reuses wave_peaks while the file is
     // unchanged, and otherwise reads the track on a worker, the picture
@@ -121,16 +157,33 @@ private:
     void finish_wave_read(const std::shared_ptr<WaveRead>& read);
     // The timed lines' marks on the waveform, brought up to date with the lines.
     void update_line_marks(qint64 track_ms);
+
+    // The slider, playhead, playing line and clock for the open track.
+    void show_playback_position();
     void update_current_line(qint64 position_ms);
+    // The position a stamp takes: the heard position less the user's reaction.
+    qint64 stamp_position();
+    // Runs an edit through the undo stack, so that it can be taken back.
+    void push_edit(std::unique_ptr<LyricEdit> edit);
+    // How edits put the selection back: the row current and in view.
+    SelectRow select_row();
+    // Plays from the position, or keeps playing from there.
+    void play_from(qint64 ms);
+    // A replay of one line that reached its end pauses playback.
+    void stop_replay_at_end(qint64 position_ms);
     // The playback highlight in the list: follows playback through the list
     // unless the user holds a row.
     void show_current_line(std::optional<int> row);
 
     QSettings settings;
     FileChooser choose_open_file;
+    PlayerFactory calibration_player;
     std::unique_ptr<AudioPlayer> player;
 
     std::optional<QString> audio_path;
+    // The lyric file the lines came from or were last saved to; empty for
+    // none (or lines from the clipboard).
+    QString lyrics_name;
     // The open track folded to peaks, so that a redraw in other colours does
     // not decode it again.
     std::optional<TrackPeaks> wave_peaks;
@@ -138,16 +191,21 @@ private:
     // The read under way, shared with its worker; null when none runs.
     std::shared_ptr<WaveRead> wave_read;
     QFutureWatcher<void>* wave_watcher = nullptr;
-    // The lines and track length the waveform's marks were made from.
-    QStringList marked_lines;
+    // Whether the lines changed since the waveform's marks were made, and
+    // the track length they were made for.
+    bool line_marks_stale = true;
     qint64 marked_track_ms = -1;
 
-    // The lines as they are saved; the lyric pane shows them row for row.
-    QStringList lines;
-    // Deleted lines with the row they had, the latest last.
-    QList<QPair<int, QString>> undo_stack;
-    // The rows' tag times kept between ticks.
-    LineTimes line_times;
+    // The lines and the header as they are saved; every view reads them
+    // here, and every edit goes through the undo stack.
+    LyricDocument* document = nullptr;
+    QUndoStack* edits = nullptr;
+    // The rows' tag times, kept as the document changes.
+    LineTimeIndex* line_times = nullptr;
+    // Where a replay of one line pauses; no value while none runs or when
+    // it plays to the end of the track.
+    std::optional<qint64> replay_until;
+    bool replaying = false;
 
     // The manual-selection hold: after the user moves or stamps, the held row
     // stays the current line for a while even if playback says otherwise.
@@ -161,6 +219,7 @@ private:
     WaveformView* waveform_view = nullptr;
     TransportBar* transport = nullptr;
     LyricPane* lyric_pane = nullptr;
+    QSplitter* panes = nullptr;
     FooterBar* footer = nullptr;
     QStatusBar* status = nullptr;
     QTimer* timer = nullptr;

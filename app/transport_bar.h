@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class QAction;
-class QFont;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -35,10 +34,6 @@ public:
     void show_clock(const QString& text);
     void show_rate(const QString& text);
     QString rate_text() const;
-
-    // The lyric font reaches the clock and the two row labels; the buttons and
-    // the rate field keep the application's font.
-    void set_text_font(const QFont& font);
 
 signals:
     // The user moved the position slider.

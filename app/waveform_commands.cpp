@@ -232,14 +232,13 @@ void MainWindow::finish_wave_read(const std::shared_ptr<WaveRead>& read) {
 }
 
 void MainWindow::update_line_marks(qint64 track_ms) {
-    if (marked_lines.isSharedWith(lines) && marked_track_ms == track_ms)
+    if (!line_marks_stale && marked_track_ms == track_ms)
         return;
-    line_times.refresh(lines);
     std::vector<qint64> times;
-    for (qsizetype row = 0; row < lines.size(); ++row)
-        if (const auto at = line_times.at(row))
+    for (qsizetype row = 0; row < document->lines().size(); ++row)
+        if (const auto at = line_times->at(row))
             times.push_back(*at);
     waveform_view->set_line_marks(std::move(times), track_ms);
-    marked_lines = lines;
+    line_marks_stale = false;
     marked_track_ms = track_ms;
 }

@@ -17,7 +17,9 @@ const QColor PLAYING_MARK(0xd0, 0x00, 0xd0);
 
 WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("waveform_view"));
-    setMinimumHeight(220);
+    // The picture is stretched to whatever height the window gives; a taller
+    // floor would make the window taller than a 720-pixel screen.
+    setMinimumHeight(56);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

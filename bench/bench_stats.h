@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -13,7 +14,16 @@
 struct Figures {
     std::vector<double> alone_ms;
     std::vector<double> settled_ms;
+    // The command alone in this thread's processor time: on a machine busy
+    // with other work the wall clock also counts the time the thread waited.
+    std::vector<double> cpu_ms;
 };
+
+inline double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // The value at fraction p (0..1) of the sorted timings.
 inline double percentile(std::vector<double> values, double p) {
@@ -38,9 +48,11 @@ inline Figures time_command(int times, const std::function<void(int)>& before,
         before(i);
         QApplication::processEvents();
         QElapsedTimer clock;
+        const double cpu_start = thread_cpu_ms();
         clock.start();
         command();
         f.alone_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        f.cpu_ms.push_back(thread_cpu_ms() - cpu_start);
         QApplication::processEvents();
         f.settled_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
     }

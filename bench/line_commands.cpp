@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QWindow>
 
 #include <algorithm>
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     WindowUnderTest win;
     MainWindow& w = *win.window;
-    QListWidget& list = *win.list();
+    QListView& list = *win.list();
     win.engine->time = 83450;
     w.show();
     QElapsedTimer exposing;
@@ -54,14 +54,14 @@ int main(int argc, char** argv) {
             QGuiApplication::clipboard()->setText(text);
         },
         [&] { win.trigger("import_clipboard"); });
-    if (list.count() != LINES) {
-        std::fprintf(stderr, "import gave %d lines, expected %d\n", list.count(), LINES);
+    if (row_count(list) != LINES) {
+        std::fprintf(stderr, "import gave %d lines, expected %d\n", row_count(list), LINES);
         return 1;
     }
 
     const int middle = LINES / 2;
     const int runs = 200;
-    const auto at_middle = [&](int) { list.setCurrentRow(middle); };
+    const auto at_middle = [&](int) { set_current_row(list, middle); };
     const auto run = [&](const char* command) { return [&win, command] { win.trigger(command); }; };
 
     std::printf("%d lines, window shown (offscreen)\n", LINES);
@@ -69,12 +69,13 @@ int main(int argc, char** argv) {
     print_figures("stamp_time", time_command(runs, at_middle, run("stamp_time")));
     print_figures("stamp_time (last line)",
                   time_command(
-                      runs, [&](int) { list.setCurrentRow(list.count() - 1); },
+                      runs, [&](int) { set_current_row(list, row_count(list) - 1); },
                       run("stamp_time")));
     print_figures("stamp_blank", time_command(runs, at_middle, run("stamp_blank")));
     print_figures("insert_line", time_command(runs, at_middle, run("insert_line")));
     print_figures("delete_line", time_command(runs * 2, at_middle, run("delete_line")));
-    print_figures("undo_delete", time_command(runs * 2, [](int) {}, run("undo_delete")));
+    print_figures("undo", time_command(runs * 2, [](int) {}, run("undo")));
+    print_figures("redo", time_command(runs * 2, [](int) {}, run("redo")));
     print_figures("move_line (+1)", time_command(runs, at_middle, run("move_down")));
     return 0;
 }

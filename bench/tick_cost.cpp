@@ -13,7 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QWindow>
 
@@ -88,10 +88,10 @@ int main(int argc, char** argv) {
     const Figures line_moves = time_ticks(win, [&](int i) { engine.time = i * 5 * LINE_GAP_MS; });
     print_figures("playing, line moves every tick", line_moves);
     // A stamp rewrites one line; an insert shifts every line after it.
-    QListWidget& list = *win.list();
+    QListView& list = *win.list();
     const Figures after_stamp = time_ticks(win, [&](int i) {
         const int row = (i * 7919) % LINES;
-        list.setCurrentRow(row);
+        set_current_row(list, row);
         win.edit_field()->setText(ms_to_tag(row * LINE_GAP_MS + 5) +
                                   QString("歌詞の行 %1").arg(row));
         win.trigger("apply_edit");
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     });
     print_figures("playing, first tick after a stamp", after_stamp);
     const Figures after_insert = time_ticks(win, [&](int i) {
-        list.setCurrentRow((i * 7919) % LINES);
+        set_current_row(list, (i * 7919) % LINES);
         win.trigger(i % 2 == 0 ? "insert_line" : "delete_line");
         engine.time = i * 5 * LINE_GAP_MS;
     });

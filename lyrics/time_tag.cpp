@@ -37,18 +37,6 @@ qint64 floor_mod(qint64 a, qint64 b) {
     return m;
 }
 
-// Decimal value of a run of Unicode Nd digits; the regex guarantees that every
-// code point is one, but a non-digit is skipped rather than trusted.
-qint64 digits_value(QStringView digits) {
-    qint64 value = 0;
-    for (char32_t c : digits.toUcs4()) {
-        const int d = QChar::digitValue(c);
-        if (d >= 0)
-            value = value * 10 + d;
-    }
-    return value;
-}
-
 // QRegularExpression refuses to match anywhere in a text holding a lone
 // surrogate (pasted text can carry one). U+FFFD in its place keeps every
 // offset and cannot be part of a tag.
@@ -85,18 +73,120 @@ QString ms_to_tag(qint64 ms) {
                              static_cast<long long>(seconds), static_cast<long long>(hundredths));
 }
 
-std::optional<qint64> first_tag_to_ms(const QString& line) {
-    const QRegularExpressionMatch m = TIME_TAG_RE.match(matchable(line));
-    if (!m.hasMatch())
+namespace {
+
+// TIME_TAG_RE read by hand. A line is read on every edit and every file
+// open, and the pattern engine spends over a microsecond a line where this
+// takes a few dozen nanoseconds; tests hold the two to the same answers.
+class TagScanner {
+  public:
+    explicit TagScanner(const QString& line) : s(line.constData()), n(line.size()) {}
+
+    // The first tag that starts at or after `from`.
+    std::optional<TagInLine> next(qsizetype from) const {
+        for (qsizetype i = from; i < n; ++i) {
+            if (s[i] == u'[') {
+                if (auto tag = at(i))
+                    return tag;
+            }
+        }
         return std::nullopt;
-    const qint64 minutes = digits_value(m.capturedView(1));
-    const qint64 seconds = digits_value(m.capturedView(2));
-    // The fraction is a decimal fraction of a second: other programs write
-    // tenths or milliseconds, and [01:23.456] is 83456 ms, not 87560.
-    const QStringView fraction = m.capturedView(3);
-    static constexpr qint64 ms_per_unit[] = {0, 100, 10, 1};
-    const qint64 fraction_ms = digits_value(fraction) * ms_per_unit[fraction.toUcs4().size()];
-    return (minutes * 60 + seconds) * 1000 + fraction_ms;
+    }
+
+  private:
+    // A decimal digit of any script at i (a surrogate pair outside the BMP
+    // counts as one), its value in `value`; i moves past it.
+    bool digit(qsizetype& i, int& value) const {
+        if (i >= n)
+            return false;
+        const char16_t c = s[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            value = c - u'0';
+            ++i;
+            return true;
+        }
+        if (c < 0x80)
+            return false;
+        char32_t code = c;
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, s[i + 1].unicode());
+            width = 2;
+        }
+        if (QChar::category(code) != QChar::Number_DecimalDigit)
+            return false;
+        value = QChar::digitValue(code);
+        i += width;
+        return true;
+    }
+
+    // Up to `most` digits, at least `least`; their count and value.
+    bool digits(qsizetype& i, int least, int most, int& count, qint64& value) const {
+        count = 0;
+        value = 0;
+        int d = 0;
+        while (count < most && digit(i, d)) {
+            value = value * 10 + d;
+            ++count;
+        }
+        return count >= least;
+    }
+
+    bool is(qsizetype i, char16_t c) const { return i < n && s[i] == c; }
+
+    // The pattern is anchored by its brackets and separators, none of which
+    // is a digit, so reading digits greedily never needs to back off.
+    std::optional<TagInLine> at(qsizetype start) const {
+        TagInLine tag;
+        tag.start = start;
+        qsizetype i = start + 1;
+        qint64 minutes = 0;
+        qint64 seconds = 0;
+        qint64 fraction = 0;
+        int count = 0;
+        if (!digits(i, 1, 2, tag.minute_digits, minutes) || !is(i, u':'))
+            return std::nullopt;
+        ++i;
+        if (!digits(i, 2, 2, count, seconds) || !(is(i, u'.') || is(i, u':')))
+            return std::nullopt;
+        tag.separator = s[i];
+        ++i;
+        if (!digits(i, 1, 3, tag.fraction_digits, fraction) || !is(i, u']'))
+            return std::nullopt;
+        tag.length = i + 1 - start;
+        // The fraction is a decimal fraction of a second: other programs
+        // write tenths or milliseconds, and [01:23.456] is 83456 ms, not 87560.
+        static constexpr qint64 ms_per_unit[] = {0, 100, 10, 1};
+        tag.ms = (minutes * 60 + seconds) * 1000 + fraction * ms_per_unit[tag.fraction_digits];
+        return tag;
+    }
+
+    const QChar* s;
+    qsizetype n;
+};
+
+} // namespace
+
+std::optional<TagInLine> first_tag_in_line(const QString& line) {
+    return TagScanner(line).next(0);
+}
+
+std::optional<TagInLine> next_tag_in_line(const QString& line, qsizetype from) {
+    return TagScanner(line).next(from);
+}
+
+std::vector<TagInLine> tags_in_line(const QString& line) {
+    std::vector<TagInLine> tags;
+    const TagScanner scanner(line);
+    for (auto tag = scanner.next(0); tag; tag = scanner.next(tag->start + tag->length))
+        tags.push_back(*tag);
+    return tags;
+}
+
+std::optional<qint64> first_tag_to_ms(const QString& line) {
+    if (const auto tag = first_tag_in_line(line))
+        return tag->ms;
+    return std::nullopt;
 }
 
 QString format_time(qint64 ms) {

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QStatusBar>
 #include <QTest>
 
@@ -40,6 +40,14 @@ std::shared_ptr<DialogSeen> choose_next(MainWindow& window, const QString& path,
         return path;
     });
     return seen;
+}
+
+// Whether the last filter of a file dialog's filter string offers a file of
+// this name, as the dialog matches its patterns.
+bool last_filter_offers(const QString& filter, const QString& name) {
+    const QString last = filter.section(";;", -1);
+    const QString patterns = last.section('(', 1).section(')', 0, 0);
+    return QDir::match(patterns.split(' ', Qt::SkipEmptyParts), name);
 }
 
 QString audio_name(const WindowUnderTest& t) {
@@ -87,7 +95,9 @@ private slots:
         t.wait_for_waveform();
         QCOMPARE(seen->caption, QString("音声を選択"));
         QCOMPARE(seen->directory, QDir::homePath());
-        QCOMPARE(seen->filter, QString("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*.*)"));
+        QCOMPARE(seen->filter, QString("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*)"));
+        // "All files" must offer a file whose name has no dot.
+        QVERIFY(last_filter_offers(seen->filter, "track"));
         QVERIFY(IsolatedSettings::store().allKeys().isEmpty());
         QVERIFY(t.engine->calls.filter("set_media").isEmpty());
         QCOMPARE(audio_name(t), QString("音声ファイル: (未読み込み)"));
@@ -164,13 +174,14 @@ private slots:
         WindowUnderTest t;
         header(t, "ar")->setText("stale");
         t.put_lines({"old"});
-        t.list()->setCurrentRow(0);
+        set_current_row(*t.list(), 0);
 
         auto seen = choose_next(*t.window, path);
         t.trigger("open_lyrics");
         QCOMPARE(seen->caption, QString("歌詞ファイルを選択"));
         QCOMPARE(seen->directory, QDir::homePath());
-        QCOMPARE(seen->filter, QString("Lyrics (*.lrc *.txt);;All files (*.*)"));
+        QCOMPARE(seen->filter, QString("Lyrics (*.lrc *.txt);;All files (*)"));
+        QVERIFY(last_filter_offers(seen->filter, "lyrics"));
         QCOMPARE(IsolatedSettings::store().value("last_lyrics_dir").toString(), files_->path());
 
         QCOMPARE(header(t, "ti")->text(), QString("Later"));
@@ -182,20 +193,21 @@ private slots:
                                       "[al:Spaced]", "", "[00:12.34]First line",
                                       QString("全角\t")};
         QCOMPARE(t.shown_lines(), expected);
-        QCOMPARE(t.list()->currentRow(), -1);
+        QCOMPARE(current_row(*t.list()), -1);
         QVERIFY(t.edit_field()->text().isEmpty());
     }
 
-    // Another encoding is not guessed, but the loss is not silent either.
-    void open_lyrics_in_another_encoding_says_bytes_were_left_out() {
-        const QString path = files_->filePath("sjis.txt");
-        write_all(path, "\x83\x65\x83\x58\x83\x67\n"); // "テスト" in Shift JIS
+    // UTF-8 damaged in a few places is not read as another encoding, but the
+    // loss is not silent either.
+    void open_lyrics_with_broken_bytes_says_bytes_were_left_out() {
+        const QString path = files_->filePath("broken.txt");
+        write_all(path, "ひかりが満ちて窓を\xFF\xFE\x80あけた\n");
         WindowUnderTest t;
         choose_next(*t.window, path);
         t.trigger("open_lyrics");
-        QCOMPARE(t.shown_lines(), QStringList{"eXg"});
+        QCOMPARE(t.shown_lines(), QStringList{"ひかりが満ちて窓をあけた"});
         const QString message = t.status();
-        QVERIFY2(message.contains("sjis.txt") && message.contains("3 バイト"), qPrintable(message));
+        QVERIFY2(message.contains("broken.txt") && message.contains("3 バイト"), qPrintable(message));
 
         write_all(path, "正しい UTF-8\n");
         choose_next(*t.window, path);
@@ -332,7 +344,7 @@ private slots:
         t.engine->time = 0;
         QApplication::clipboard()->setText("first\r\nsecond\nthird\n");
         t.trigger("import_clipboard");
-        QCOMPARE(t.list()->currentRow(), 0);
+        QCOMPARE(current_row(*t.list()), 0);
 
         QTest::keyClick(&w, Qt::Key_Space);
         QVERIFY(t.engine->playing);

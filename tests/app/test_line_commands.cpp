@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,14 +25,8 @@ namespace {
 
 // current < 0: no current row. selected false: the current row is kept but
 // its item deselected, as a Ctrl+click leaves it.
-void place_cursor(QListWidget& list, int current, bool selected) {
-    if (current < 0) {
-        list.setCurrentRow(-1);
-        return;
-    }
-    list.setCurrentRow(current);
-    if (!selected)
-        list.setCurrentRow(current, QItemSelectionModel::Deselect);
+void place_cursor(QListView& list, int current, bool selected) {
+    set_current_row(list, current, selected);
 }
 
 QByteArray read_all(const QString& path) {
@@ -105,6 +100,8 @@ class TestLineCommands : public QObject {
     void stamp_time_data();
     void stamp_time();
     void stamp_time_centres_next_line();
+    void stamps_take_off_the_reaction_time_data();
+    void stamps_take_off_the_reaction_time();
     void rows_hold_japanese_text();
     void keys_from_the_focused_edit_field();
 
@@ -138,11 +135,12 @@ class TestLineCommands : public QObject {
     // The row the window holds as current after a move or a stamp, as the
     // tick shows it: played from the start, where no line has begun yet.
     std::optional<int> held_row() const;
-    // How many deletions Undo brings back; undoes them all.
+    // How many deletions Undo brings back before anything else; undoes them
+    // and the first other edit.
     int undo_depth() const;
     QTimer* hold_timer() const { return win->find<QTimer>("line_hold_timer"); }
     QString status() const { return win->status(); }
-    QListWidget& list() const { return *win->list(); }
+    QListView& list() const { return *win->list(); }
     QString edit_text() const { return win->edit_field()->text(); }
     void set_font_size(int size) const;
 
@@ -190,8 +188,8 @@ std::optional<int> TestLineCommands::held_row() const {
 
 int TestLineCommands::undo_depth() const {
     for (int depth = 0; depth < 10000; ++depth) {
-        win->trigger("undo_delete");
-        if (status() == "元に戻す操作はありません")
+        win->trigger("undo");
+        if (status() != "削除を元に戻しました")
             return depth;
     }
     return -1;
@@ -263,12 +261,41 @@ void TestLineCommands::stamp_time() {
 
     QCOMPARE(win->shown_lines(), after);
     check_in_step();
-    QCOMPARE(list().currentRow(), current_after);
+    QCOMPARE(current_row(list()), current_after);
     QCOMPARE(edit_text(), edit_after);
     QCOMPARE(status(), QString());
     const bool stamped = before != after;
     QVERIFY(!hold_timer()->isActive());
     QCOMPARE(held_row(), stamped ? std::optional<int>(current_after) : std::nullopt);
+}
+
+void TestLineCommands::stamps_take_off_the_reaction_time_data() {
+    QTest::addColumn<int>("reaction");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("none stored") << 0 << "1" << "[01:23.45]";
+    QTest::newRow("at normal speed") << 150 << "1" << "[01:23.30]";
+    QTest::newRow("at double speed twice the track") << 150 << "2" << "[01:23.15]";
+    QTest::newRow("at half speed") << 150 << "0.5" << "[01:23.38]";
+    QTest::newRow("an early presser") << -50 << "1" << "[01:23.50]";
+}
+
+void TestLineCommands::stamps_take_off_the_reaction_time() {
+    QFETCH(int, reaction);
+    QFETCH(QString, rate);
+    QFETCH(QString, tag);
+    QSettings("Velmorin", "Kantrel").setValue("tap_compensation_ms", reaction);
+    auto* field = win->find<QLineEdit>("rate_field");
+    field->setText(rate);
+    emit field->editingFinished();
+    win->put_lines({"a", "b"});
+    place_cursor(list(), 0, true);
+    win->trigger("stamp_time");
+    QCOMPARE(win->shown_lines().first(), tag + "a");
+    list().setCurrentRow(1);
+    win->trigger("stamp_blank");
+    QCOMPARE(win->shown_lines().at(1), tag);
+    QSettings("Velmorin", "Kantrel").remove("tap_compensation_ms");
 }
 
 void TestLineCommands::stamp_time_centres_next_line() {
@@ -278,11 +305,11 @@ void TestLineCommands::stamp_time_centres_next_line() {
     win->put_lines(many);
     win->window->show();
     QVERIFY(QTest::qWaitForWindowExposed(win->window.get()));
-    list().setCurrentRow(99);
+    set_current_row(list(), 99);
     list().scrollToTop();
 
     win->trigger("stamp_time");
-    const QRect next = list().visualItemRect(list().item(100));
+    const QRect next = row_rect(list(), 100);
     const int middle = list().viewport()->height() / 2;
     QVERIFY2(qAbs(next.center().y() - middle) <= next.height(),
              qPrintable(QString("row 100 at y %1, middle %2").arg(next.center().y()).arg(middle)));
@@ -291,11 +318,11 @@ void TestLineCommands::stamp_time_centres_next_line() {
     // row ends up at the bottom, not in the middle.
     list().scrollToTop();
     const int height = list().viewport()->height();
-    const int last_seen = list().row(list().itemAt(5, height - 5));
+    const int last_seen = list().indexAt(QPoint(5, height - 5)).row();
     QVERIFY(last_seen > 0);
-    list().setCurrentRow(last_seen);
+    set_current_row(list(), last_seen);
     win->trigger("move_down");
-    const QRect moved = list().visualItemRect(list().item(last_seen + 1));
+    const QRect moved = row_rect(list(), last_seen + 1);
     QVERIFY2(moved.bottom() <= height && moved.bottom() > height - 2 * moved.height(),
              qPrintable(QString("row at %1..%2, view height %3")
                             .arg(moved.top())
@@ -318,12 +345,12 @@ void TestLineCommands::rows_hold_japanese_text() {
         const int needed = natural.sizeHintForIndex(natural.model()->index(0, 0)).height();
         QApplication::processEvents();
         for (int row = 0; row < texts.size(); ++row)
-            QVERIFY2(list().visualItemRect(list().item(row)).height() >= needed,
+            QVERIFY2(row_rect(list(), row).height() >= needed,
                      qPrintable(
                          QString("font %1, row %2: %3 < %4")
                              .arg(size)
                              .arg(row)
-                             .arg(list().visualItemRect(list().item(row)).height())
+                             .arg(row_rect(list(), row).height())
                              .arg(needed)));
     }
 }
@@ -333,7 +360,7 @@ void TestLineCommands::keys_from_the_focused_edit_field() {
     win->window->show();
     win->window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(win->window.get()));
-    list().setCurrentRow(0);
+    set_current_row(list(), 0);
     win->edit_field()->setFocus();
     QTRY_VERIFY(win->edit_field()->hasFocus());
 
@@ -345,13 +372,13 @@ void TestLineCommands::keys_from_the_focused_edit_field() {
     QCOMPARE(edit_text(), QString("b"));
 
     QTest::keyClick(win->edit_field(), Qt::Key_Down);
-    QCOMPARE(list().currentRow(), 2);
+    QCOMPARE(current_row(list()), 2);
     QTest::keyClick(win->edit_field(), Qt::Key_Up);
-    QCOMPARE(list().currentRow(), 1);
+    QCOMPARE(current_row(list()), 1);
 
     QTest::keyClick(win->edit_field(), Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(win->shown_lines(), (QStringList{"[01:23.45]a", "[01:23.45]", "b", "c"}));
-    QCOMPARE(list().currentRow(), 1);
+    QCOMPARE(current_row(list()), 1);
 
     // Backspace belongs to the field: it edits the text, no line is deleted.
     QTest::keyClick(win->edit_field(), Qt::Key_Backspace);
@@ -413,9 +440,9 @@ void TestLineCommands::inserting_commands() {
     QCOMPARE(win->shown_lines(), after);
     check_in_step();
     const int row = std::max(current, 0);
-    QCOMPARE(list().currentRow(), row);
-    QCOMPARE(list().selectedItems().size(), 1);
-    QCOMPARE(list().row(list().selectedItems().first()), row);
+    QCOMPARE(current_row(list()), row);
+    QCOMPARE(selected_rows(list()).size(), 1);
+    QCOMPARE(selected_rows(list()).first(), row);
     QCOMPARE(edit_text(), after[row]);
     QCOMPARE(status(), message);
     QCOMPARE(undo_depth(), 0);
@@ -454,13 +481,13 @@ void TestLineCommands::move_line() {
 
     QCOMPARE(win->shown_lines(), before);
     check_in_step();
-    QCOMPARE(list().currentRow(), expected);
+    QCOMPARE(current_row(list()), expected);
     if (expected < 0) {
         QVERIFY(!hold_timer()->isActive());
         QCOMPARE(held_row(), std::nullopt);
         return;
     }
-    QCOMPARE(list().selectedItems().size(), 1);
+    QCOMPARE(selected_rows(list()).size(), 1);
     QCOMPARE(edit_text(), before[expected]);
     QCOMPARE(held_row(), std::optional<int>(expected));
 }
@@ -469,7 +496,7 @@ void TestLineCommands::hold_after_each_command() {
         win->put_lines({"a", "b", "c"});
 
     // Stamping holds the next row but leaves the timer alone...
-    list().setCurrentRow(0);
+    set_current_row(list(), 0);
     win->trigger("stamp_time");
     QCOMPARE(held_row(), std::optional<int>(1));
     QVERIFY(!hold_timer()->isActive());
@@ -539,15 +566,18 @@ void TestLineCommands::delete_and_undo_data() {
     QTest::newRow("two deletions, one undo restores the later one")
         << abcd << QStringList{"row 0", "delete", "row 2", "delete", "undo"}
         << QStringList{"b", "c", "d"} << 2 << 1 << restored;
-    QTest::newRow("delete near the end, clear, undo into the empty list")
+    // Undo takes back the latest edit of any kind, the deletion beneath it
+    // only after that.
+    QTest::newRow("undo after a clear takes back the clear")
         << QStringList{"a", "b", "c", "d", "e", "f"}
-        << QStringList{"row 4", "delete", "clear", "undo"} << QStringList{"e"} << 0 << 0
-        << restored;
-    QTest::newRow("undo into a replaced, shorter list goes to its end")
+        << QStringList{"row 4", "delete", "clear", "undo"}
+        << QStringList{"a", "b", "c", "d", "f"} << 4 << 1 << "全行削除を元に戻しました";
+    QTest::newRow("undo after new lines came in takes them back")
         << abcd << QStringList{"row 3", "delete", "replace x y", "undo"}
-        << QStringList{"x", "y", "d"} << 2 << 0 << restored;
+        << QStringList{"a", "b", "c"} << 2 << 1 << "クリップボード取込を元に戻しました";
     QTest::newRow("undo with an empty stack")
-        << abcd << QStringList{"row 1", "undo"} << abcd << 1 << 0 << "元に戻す操作はありません";
+        << QStringList{} << QStringList{"undo"} << QStringList{} << -1 << 0
+        << "元に戻す操作はありません";
 }
 
 void TestLineCommands::delete_and_undo() {
@@ -561,9 +591,9 @@ void TestLineCommands::delete_and_undo() {
         win->put_lines(before);
     for (const QString& step : steps) {
         if (step.startsWith("row "))
-            list().setCurrentRow(step.mid(4).toInt());
+            set_current_row(list(), step.mid(4).toInt());
         else if (step == "deselect")
-            place_cursor(list(), list().currentRow(), false);
+            place_cursor(list(), current_row(list()), false);
         else if (step.startsWith("replace "))
             win->put_lines(step.mid(8).split(' '));
         else if (step == "none")
@@ -571,7 +601,7 @@ void TestLineCommands::delete_and_undo() {
         else if (step == "delete")
             win->trigger("delete_line");
         else if (step == "undo")
-            win->trigger("undo_delete");
+            win->trigger("undo");
         else if (step == "clear") {
             press_next_box_button(QMessageBox::Yes);
             win->trigger("clear_all_lines");
@@ -580,10 +610,10 @@ void TestLineCommands::delete_and_undo() {
         check_in_step();
     }
     QCOMPARE(win->shown_lines(), after);
-    QCOMPARE(list().currentRow(), current_after);
+    QCOMPARE(current_row(list()), current_after);
     QCOMPARE(status(), message);
     if (current_after >= 0) {
-        QCOMPARE(list().selectedItems().size(), 1);
+        QCOMPARE(selected_rows(list()).size(), 1);
         QCOMPARE(edit_text(), after[current_after]);
     }
     QCOMPARE(undo_depth(), stack_after);
@@ -600,7 +630,7 @@ void TestLineCommands::clear_all_lines() {
     QCOMPARE(status(), QString("削除する行がありません"));
 
     win->put_lines({"a", "b"});
-    list().setCurrentRow(1);
+    set_current_row(list(), 1);
     win->trigger("delete_line");
     win->window->statusBar()->clearMessage();
     win->find<QLineEdit>("header_ti")->setText("title");
@@ -621,10 +651,13 @@ void TestLineCommands::clear_all_lines() {
     QVERIFY(seen->shown);
     QVERIFY(win->shown_lines().isEmpty());
     check_in_step();
-    QCOMPARE(list().currentRow(), -1);
+    QCOMPARE(current_row(list()), -1);
     QCOMPARE(edit_text(), QString());
     QCOMPARE(status(), QString("すべての歌詞行を削除しました"));
     QCOMPARE(win->find<QLineEdit>("header_ti")->text(), QString("title"));
+    win->trigger("undo");
+    QCOMPARE(win->shown_lines(), QStringList{"a"});
+    QCOMPARE(status(), QString("全行削除を元に戻しました"));
     QCOMPARE(undo_depth(), 1);
 }
 
@@ -665,17 +698,17 @@ void TestLineCommands::import_clipboard() {
     check_in_step();
     if (expected.isEmpty()) {
         QCOMPARE(status(), QString("クリップボードにテキストがありません"));
-        QCOMPARE(list().currentRow(), -1);
+        QCOMPARE(current_row(list()), -1);
     } else {
         QCOMPARE(status(), QString("クリップボードから歌詞を取り込みました"));
-        QCOMPARE(list().currentRow(), 0);
+        QCOMPARE(current_row(list()), 0);
         QCOMPARE(edit_text(), expected.first());
     }
 }
 
 void TestLineCommands::import_over_existing_lines() {
         win->put_lines({"old 1", "old 2"});
-    list().setCurrentRow(1);
+    set_current_row(list(), 1);
     win->trigger("delete_line");
     QGuiApplication::clipboard()->setText("new 1\nnew 2\n");
 
@@ -696,9 +729,11 @@ void TestLineCommands::import_over_existing_lines() {
     QVERIFY(seen->shown);
     QCOMPARE(win->shown_lines(), (QStringList{"new 1", "new 2"}));
     check_in_step();
-    QCOMPARE(list().currentRow(), 0);
+    QCOMPARE(current_row(list()), 0);
     QCOMPARE(edit_text(), QString("new 1"));
     QCOMPARE(status(), QString("クリップボードから歌詞を取り込みました"));
+    win->trigger("undo");
+    QCOMPARE(win->shown_lines(), QStringList{"old 1"});
     QCOMPARE(undo_depth(), 1);
 }
 
@@ -727,8 +762,8 @@ void TestLineCommands::apply_edit() {
 
     QCOMPARE(win->shown_lines(), after);
     check_in_step();
-    QCOMPARE(list().currentRow(), 1);
-    QCOMPARE(list().selectedItems().size(), selected ? 1 : 0);
+    QCOMPARE(current_row(list()), 1);
+    QCOMPARE(selected_rows(list()).size(), selected ? 1 : 0);
     QCOMPARE(status(), QString());
 }
 
@@ -747,12 +782,12 @@ void TestLineCommands::double_click_seek() {
     QFETCH(QStringList, seeks);
 
         win->put_lines({"other", line});
-    list().setCurrentRow(0);
-    emit list().itemDoubleClicked(list().item(1));
+    set_current_row(list(), 0);
+    emit list().doubleClicked(list().model()->index(1, 0));
 
     QCOMPARE(set_time_calls(*win->engine), seeks);
     QCOMPARE(win->shown_lines(), (QStringList{"other", line}));
-    QCOMPARE(list().currentRow(), 0);
+    QCOMPARE(current_row(list()), 0);
 }
 
 QTEST_MAIN(TestLineCommands)

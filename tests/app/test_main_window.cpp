@@ -11,13 +11,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +55,7 @@ private slots:
     void window_and_left_pane() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        QCOMPARE(w.windowTitle(), QString("Kantrel(Velmorin)"));
+        QCOMPARE(w.windowTitle(), QString("Kantrel"));
         QCOMPARE(w.size(), QSize(1200, 760));
 
         auto* header = t.find<QGroupBox>("header_fields");
@@ -81,7 +83,7 @@ private slots:
         QCOMPARE(audio_name->alignment(), Qt::AlignCenter);
         auto* wave = t.find<WaveformView>("waveform_view");
         QVERIFY(!wave->has_picture());
-        QCOMPARE(wave->minimumHeight(), 220);
+        QCOMPARE(wave->minimumHeight(), 56);
         QCOMPARE(wave->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(wave->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
         QVERIFY(label_with_text(&w, "再生位置:"));
@@ -102,9 +104,17 @@ private slots:
         QCOMPARE(rate->minimumWidth(), 60);
         QCOMPARE(rate->maximumWidth(), 60);
         QCOMPARE(rate->alignment(), Qt::AlignCenter);
-        auto* validator = qobject_cast<const QDoubleValidator*>(rate->validator());
+        // Two decimals at most, either decimal mark, no bounds.
+        const QValidator* validator = rate->validator();
         QVERIFY(validator);
-        QCOMPARE(validator->decimals(), 2);
+        for (QString typed : {"2.5", "2,5", "0.25", "15e-1", "9"}) {
+            int at = 0;
+            QVERIFY2(validator->validate(typed, at) == QValidator::Acceptable, qPrintable(typed));
+        }
+        for (QString typed : {"2.555", "2,555", "abc", "2.5.1"}) {
+            int at = 0;
+            QVERIFY2(validator->validate(typed, at) == QValidator::Invalid, qPrintable(typed));
+        }
         QVERIFY(label_with_text(&w, "\u3000音量\u3000:"));
         auto* volume = t.find<QSlider>("volume_slider");
         QCOMPARE(volume->orientation(), Qt::Horizontal);
@@ -115,7 +125,7 @@ private slots:
     void right_pane_splitter_and_footer() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        QCOMPARE(t.list()->count(), 0);
+        QCOMPARE(row_count(*t.list()), 0);
         QCOMPARE(t.list()->selectionMode(), QAbstractItemView::SingleSelection);
         QVERIFY(label_with_text(&w, "選択行編集"));
         QCOMPARE(t.find<QPushButton>("apply_edit_button")->text(), QString("反映"));
@@ -128,8 +138,7 @@ private slots:
         QCOMPARE(panes->count(), 2);
         QVERIFY(panes->widget(0)->isAncestorOf(t.find<QGroupBox>("header_fields")));
         QVERIFY(panes->widget(1)->isAncestorOf(t.list()));
-        QCOMPARE(panes->widget(0)->minimumWidth(), 1);
-        QCOMPARE(panes->widget(1)->minimumWidth(), 1);
+        QVERIFY(panes->childrenCollapsible());
 
         QVERIFY(w.statusBar());
         QCOMPARE(w.statusBar()->parent(), &w);
@@ -147,15 +156,18 @@ private slots:
         QCOMPARE(buttons.size(), footer_texts.size());
         for (int i = 0; i < buttons.size(); ++i) {
             QCOMPARE(buttons[i]->text(), footer_texts[i]);
-            QCOMPARE(buttons[i]->minimumWidth(), 120);
+            QCOMPARE(buttons[i]->minimumWidth(), std::max(120, buttons[i]->sizeHint().width()));
             QCOMPARE(buttons[i]->maximumWidth(), 300);
         }
         const QMargins margins = footer->layout()->contentsMargins();
         QCOMPARE(margins, QMargins(8, 6, 8, 6));
         QCOMPARE(footer->layout()->spacing(), 4);
 
-        // Never narrower than 120 nor wider than 300, whatever the window's width.
+        // Never narrower than 120 nor than its text, nor wider than 300,
+        // whatever the window's width.
         show_and_activate(w);
+        for (auto* button : buttons)
+            QCOMPARE(button->minimumWidth(), std::max(120, button->sizeHint().width()));
         for (int width : {400, 2400}) {
             w.resize(width, 760);
             QApplication::processEvents();
@@ -170,24 +182,30 @@ private slots:
     // particular is bound to nothing.
     void key_table() {
         WindowUnderTest t;
-        const QMap<QString, QKeySequence> expected = {
-            {"stamp_time", QKeySequence(Qt::Key_Return)},
-            {"stamp_blank", QKeySequence("Shift+Return")},
-            {"move_up", QKeySequence(Qt::Key_Up)},
-            {"move_down", QKeySequence(Qt::Key_Down)},
-            {"play_pause", QKeySequence(Qt::Key_Space)},
-            {"skip_back", QKeySequence(Qt::Key_Left)},
-            {"skip_forward", QKeySequence(Qt::Key_Right)},
-            {"insert_line", QKeySequence("Ctrl+I")},
-            {"delete_line", QKeySequence(Qt::Key_Backspace)},
-            {"undo_delete", QKeySequence(QKeySequence::Undo)},
+        using Keys = QList<QKeySequence>;
+        const QMap<QString, Keys> expected = {
+            {"stamp_time", {QKeySequence(Qt::Key_Return)}},
+            {"stamp_blank", {QKeySequence("Shift+Return")}},
+            {"move_up", {QKeySequence(Qt::Key_Up)}},
+            {"move_down", {QKeySequence(Qt::Key_Down)}},
+            {"play_pause", {QKeySequence(Qt::Key_Space)}},
+            {"skip_back", {QKeySequence(Qt::Key_Left)}},
+            {"skip_forward", {QKeySequence(Qt::Key_Right)}},
+            {"insert_line", {QKeySequence("Ctrl+I")}},
+            {"delete_line", {QKeySequence(Qt::Key_Backspace)}},
+            {"undo", {QKeySequence(QKeySequence::Undo)}},
+            {"redo", {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}},
+            {"nudge_earlier", {QKeySequence("Alt+Left")}},
+            {"nudge_later", {QKeySequence("Alt+Right")}},
+            {"nudge_earlier_more", {QKeySequence("Alt+Shift+Left")}},
+            {"nudge_later_more", {QKeySequence("Alt+Shift+Right")}},
+            {"replay_line", {QKeySequence(Qt::Key_P)}},
         };
-        QMap<QString, QKeySequence> bound;
+        QMap<QString, Keys> bound;
         for (QAction* action : t.window->findChildren<QAction*>()) {
             if (action->shortcut().isEmpty())
                 continue;
-            bound.insert(action->objectName(), action->shortcut());
-            QCOMPARE(action->shortcuts().size(), 1);
+            bound.insert(action->objectName(), action->shortcuts());
             QCOMPARE(action->shortcutContext(), Qt::ApplicationShortcut);
             QVERIFY(t.window->actions().contains(action));
         }
@@ -203,16 +221,16 @@ private slots:
         t.engine->time = 12340;
         t.engine->length = 60000;
         t.put_lines({"one", "two", "three"});
-        t.list()->setCurrentRow(0);
+        set_current_row(*t.list(), 0);
 
         QTest::keyClick(&w, Qt::Key_Return);
         QCOMPARE(t.shown_lines()[0], QString("[00:12.34]one"));
-        QCOMPARE(t.list()->currentRow(), 1);
+        QCOMPARE(current_row(*t.list()), 1);
 
         QTest::keyClick(&w, Qt::Key_Down);
-        QCOMPARE(t.list()->currentRow(), 2);
+        QCOMPARE(current_row(*t.list()), 2);
         QTest::keyClick(&w, Qt::Key_Up);
-        QCOMPARE(t.list()->currentRow(), 1);
+        QCOMPARE(current_row(*t.list()), 1);
 
         QTest::keyClick(&w, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(t.shown_lines().size(), 4);
@@ -248,7 +266,7 @@ private slots:
         show_and_activate(w);
         t.engine->time = 1000;
         t.put_lines({"one", "two", "three"});
-        t.list()->setCurrentRow(1);
+        set_current_row(*t.list(), 1);
 
         auto* ti = t.find<QLineEdit>("header_ti");
         ti->setFocus();
@@ -269,7 +287,7 @@ private slots:
         QVERIFY(t.engine->calls.isEmpty());
 
         QTest::keyClick(ti, Qt::Key_Up);
-        QCOMPARE(t.list()->currentRow(), 0);
+        QCOMPARE(current_row(*t.list()), 0);
         QTest::keyClick(ti, Qt::Key_Return);
         QCOMPARE(t.shown_lines()[0], QString("[00:01.00]one"));
         QTest::keyClick(ti, Qt::Key_Return, Qt::ShiftModifier);
@@ -281,7 +299,7 @@ private slots:
         MainWindow& w = *t.window;
         show_and_activate(w);
         t.put_lines({"one", "two"});
-        t.list()->setCurrentRow(0);
+        set_current_row(*t.list(), 0);
         QTest::keyClick(&w, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(t.shown_lines(), QStringList({"one", "two"}));
     }
@@ -301,7 +319,7 @@ private slots:
         t.trigger("show_help");
         QCOMPARE(title, QString("ヘルプ"));
         const QStringList lines = text.split('\n');
-        QCOMPARE(lines.size(), 14);
+        QCOMPARE(lines.size(), 19);
         QCOMPARE(lines[0], QString("【保存処理について】"));
         QCOMPARE(lines[1], QString("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと"
                                    "同ディレクトリに「音楽ファイル名.lrc」として保存されます。"));
@@ -316,12 +334,19 @@ private slots:
                                QString(": 新規行挿入"));
         QCOMPARE(lines[10], QString("Backspace: 選択行削除"));
         QCOMPARE(lines[11], QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText) +
-                                QString(": 削除を元に戻す"));
-        QCOMPARE(lines[12], QString());
-        QCOMPARE(lines[13], QString("バージョン: v1.0"));
+                                QString(": 元に戻す"));
+        QCOMPARE(lines[16],
+                 QString("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)"));
+        QCOMPARE(lines[17], QString());
+        QCOMPARE(lines[18], QString("バージョン: v1.0"));
 #ifndef Q_OS_MACOS
         QCOMPARE(lines[9], QString("Ctrl+I: 新規行挿入"));
-        QCOMPARE(lines[11], QString("Ctrl+Z: 削除を元に戻す"));
+        QCOMPARE(lines[11], QString("Ctrl+Z: 元に戻す"));
+        QCOMPARE(lines[12], QString("Ctrl+Shift+Z/Ctrl+Y: やり直す"));
+        QCOMPARE(lines[13], QString("Alt+\u2190/Alt+\u2192: 選択行のタイムを10ms早く/遅く"));
+        QCOMPARE(lines[14],
+                 QString("Alt+Shift+\u2190/Alt+Shift+\u2192: 選択行のタイムを100ms早く/遅く"));
+        QCOMPARE(lines[15], QString("P: 選択行を再生"));
 #endif
     }
 

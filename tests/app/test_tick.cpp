@@ -1,4 +1,4 @@
-#include "app/current_line_marker.h"
+#include "app/lyric_line_delegate.h"
 #include "app/waveform_view.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
@@ -6,7 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -61,10 +61,10 @@ struct TrackWindow : WindowUnderTest {
         const int extra = std::max(0, row + 1 - int(lines.size()));
         if (extra > 0)
             put_lines(lines + QStringList(extra, QString()));
-        list()->setCurrentRow(row > 0 ? row - 1 : 1);
+        set_current_row(*list(), row > 0 ? row - 1 : 1);
         trigger(row > 0 ? "move_down" : "move_up");
         for (int i = 0; i < extra; ++i) {
-            list()->setCurrentRow(list()->count() - 1);
+            set_current_row(*list(), row_count(*list()) - 1);
             trigger("delete_line");
         }
         if (shown_lines() != lines)
@@ -76,7 +76,7 @@ struct TrackWindow : WindowUnderTest {
     }
     // Sets the line's text through the edit field, as a user types it.
     void edit_line(int row, const QString& text) {
-        list()->setCurrentRow(row);
+        set_current_row(*list(), row);
         edit_field()->setText(text);
         trigger("apply_edit");
     }
@@ -266,12 +266,12 @@ class TestTick : public QObject {
         QCOMPARE(w.playing_line(), std::optional<int>(1));
         // Replaced by a list of the same length.
         w.put_lines({"[00:01.00]a", "[00:01.20]b", "[00:01.90]c", "[00:01.95]d"});
-        w.list()->setCurrentRow(3);
+        set_current_row(*w.list(), 3);
         w.trigger("delete_line");
         w.tick();
         QCOMPARE(w.playing_line(), std::optional<int>(2));
         // Undo puts the deleted last line back at the end.
-        w.trigger("undo_delete");
+        w.trigger("undo");
         w.tick();
         QCOMPARE(w.playing_line(), std::optional<int>(3));
         w.trigger("delete_line");
@@ -300,18 +300,18 @@ class TestTick : public QObject {
             start << random_line();
         w.put_lines(start);
         for (int step = 0; step < 400; ++step) {
-            const int count = w.list()->count();
+            const int count = row_count(*w.list());
             const int row = count == 0 ? 0 : int(random.bounded(count));
             switch (random.bounded(count == 0 ? 1 : 4)) {
             case 0: {
-                w.list()->setCurrentRow(count == 0 ? -1 : row);
+                set_current_row(*w.list(), count == 0 ? -1 : row);
                 w.trigger("insert_line");
                 if (const QString text = random_line(); !text.isEmpty())
                     w.edit_line(row, text);
                 break;
             }
             case 1:
-                w.list()->setCurrentRow(row);
+                set_current_row(*w.list(), row);
                 w.trigger("delete_line");
                 break;
             case 2:
@@ -335,22 +335,21 @@ class TestTick : public QObject {
     void highlight_leaves_selection_and_edit_field_alone() {
         TrackWindow w(60000);
         w.put_lines(SONG);
-        w.list()->setCurrentRow(2);
+        set_current_row(*w.list(), 2);
         w.edit_field()->setText("typing");
-        QSignalSpy selection(w.list(), &QListWidget::itemSelectionChanged);
-        QSignalSpy current(w.list(), &QListWidget::currentRowChanged);
+        QSignalSpy selection(w.list()->selectionModel(), &QItemSelectionModel::selectionChanged);
+        QSignalSpy current(w.list()->selectionModel(), &QItemSelectionModel::currentChanged);
         for (qint64 position : {1000, 3000, 10000, 500})
             w.play_at(position);
         w.engine->playing = false;
         w.tick();
-        QCOMPARE(w.list()->currentRow(), 2);
-        QCOMPARE(w.list()->selectedItems(),
-                 QList<QListWidgetItem*>{w.list()->item(2)});
+        QCOMPARE(current_row(*w.list()), 2);
+        QCOMPARE(selected_rows(*w.list()), QList<int>{2});
         QCOMPARE(w.edit_field()->text(), "typing");
         QCOMPARE(selection.count(), 0);
         QCOMPARE(current.count(), 0);
         for (int r = 0; r < SONG.size(); ++r)
-            QCOMPARE(w.list()->item(r)->data(Qt::BackgroundRole), QVariant());
+            QCOMPARE(w.list()->model()->index(r, 0).data(Qt::BackgroundRole), QVariant());
     }
 
     void highlight_is_painted_and_shows_on_the_selected_row() {
@@ -358,28 +357,69 @@ class TestTick : public QObject {
         w.put_lines(SONG);
         w.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
-        QListWidget* list = w.list();
-        list->setCurrentRow(3);
+        QListView* list = w.list();
+        set_current_row(*list, 3);
         const auto pixel_in_row = [list](int row, int x) {
             const QImage image = list->viewport()->grab().toImage();
-            return image.pixelColor(x, list->visualItemRect(list->item(row)).center().y());
+            return image.pixelColor(x, row_rect(*list, row).center().y());
         };
         const int far_right = list->viewport()->width() - 5;
         const QColor base = list->palette().color(QPalette::Base);
 
         w.play_at(1000);
-        QCOMPARE(pixel_in_row(0, 1), CurrentLineMarker::bar_colour());
-        QCOMPARE(pixel_in_row(0, far_right), CurrentLineMarker::tint_for(list->palette()));
+        QCOMPARE(pixel_in_row(0, 1), LyricLineDelegate::bar_colour());
+        QCOMPARE(pixel_in_row(0, far_right), LyricLineDelegate::tint_for(list->palette()));
         QCOMPARE(pixel_in_row(1, far_right), base);
 
         w.play_at(4000); // row 3, the selected one
-        QCOMPARE(pixel_in_row(3, 1), CurrentLineMarker::bar_colour());
+        QCOMPARE(pixel_in_row(3, 1), LyricLineDelegate::bar_colour());
         QCOMPARE(pixel_in_row(0, 1), base);
         QCOMPARE(pixel_in_row(0, far_right), base);
 
         w.engine->playing = false;
         w.tick();
-        QVERIFY(pixel_in_row(3, 1) != CurrentLineMarker::bar_colour());
+        QVERIFY(pixel_in_row(3, 1) != LyricLineDelegate::bar_colour());
+        w.window->hide();
+    }
+
+    // The selection colour covers the tint on the selected row; the playing
+    // line must still show there, in light and dark palettes.
+    void playing_line_shows_on_the_selected_row_data() {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("highlight");
+        QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black) << QColor("#308cc6");
+        QTest::newRow("dark") << QColor("#2a2a2a") << QColor(Qt::white) << QColor("#2a82da");
+    }
+    void playing_line_shows_on_the_selected_row() {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        QFETCH(QColor, highlight);
+        TrackWindow w(60000);
+        w.put_lines(SONG);
+        QListView* list = w.list();
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::Highlight, highlight);
+        list->setPalette(palette);
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        list->setCurrentIndex(list->model()->index(3, 0));
+        const auto edge_pixel = [list](int row) {
+            const QImage image = list->viewport()->grab().toImage();
+            const QRect r = list->visualRect(list->model()->index(row, 0));
+            return image.pixelColor(r.center().x(), r.top());
+        };
+        const QColor selected_unmarked = edge_pixel(3);
+        QVERIFY(selected_unmarked != LyricLineDelegate::bar_colour());
+
+        w.play_at(4000); // row 3, the selected one, is the playing line
+        QCOMPARE(edge_pixel(3), LyricLineDelegate::bar_colour());
+        w.release_hold(); // selecting a row holds it as the playing line a while
+        w.play_at(1000);  // the mark moves on and leaves the selection as it was
+        QCOMPARE(w.playing_line(), std::optional<int>(0));
+        QCOMPARE(edge_pixel(3), selected_unmarked);
         w.window->hide();
     }
 
@@ -400,7 +440,7 @@ class TestTick : public QObject {
         palette.setColor(QPalette::Base, base);
         palette.setColor(QPalette::Text, text);
         palette.setColor(QPalette::Highlight, highlight);
-        const QColor tint = CurrentLineMarker::tint_for(palette);
+        const QColor tint = LyricLineDelegate::tint_for(palette);
         QVERIFY2(contrast(tint, text) >= 4.5, qPrintable(tint.name()));
         QVERIFY(tint != base);
         QVERIFY(std::abs(tint.hue() - highlight.hue()) > 60);
@@ -417,9 +457,9 @@ class TestTick : public QObject {
         w.put_lines(lines);
         w.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
-        QListWidget* list = w.list();
+        QListView* list = w.list();
         const auto visible = [list](int row) {
-            return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
+            return list->viewport()->rect().contains(row_rect(*list, row));
         };
 
         w.play_at(200500);

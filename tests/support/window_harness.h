@@ -3,6 +3,7 @@
 #include "app/lyric_pane.h"
 #include "app/main_window.h"
 #include "app/settings_keys.h"
+#include "lyrics/lyric_document.h"
 #include "tests/support/fake_engine.h"
 
 #include <QAbstractButton>
@@ -10,7 +11,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
@@ -52,6 +54,39 @@ template <typename T> T* named(const QObject& parent, const QString& name) {
     return found;
 }
 
+// The line list as the user sees it: rows of the document it shows.
+inline int row_count(const QListView& list) {
+    return list.model()->rowCount();
+}
+inline QString row_text(const QListView& list, int row) {
+    return list.model()->index(row, 0).data().toString();
+}
+inline int current_row(const QListView& list) {
+    return list.currentIndex().row();
+}
+inline QList<int> selected_rows(const QListView& list) {
+    QList<int> rows;
+    for (const QModelIndex& index : list.selectionModel()->selectedIndexes())
+        rows << index.row();
+    return rows;
+}
+// Makes the row current, as a click does; -1 leaves no row current.
+// `selected` false then deselects it and keeps it current, as a Ctrl+click
+// does.
+inline void set_current_row(QListView& list, int row, bool selected = true) {
+    if (row < 0) {
+        list.selectionModel()->clear();
+        return;
+    }
+    const QModelIndex index = list.model()->index(row, 0);
+    list.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    if (!selected)
+        list.selectionModel()->select(index, QItemSelectionModel::Deselect);
+}
+inline QRect row_rect(const QListView& list, int row) {
+    return list.visualRect(list.model()->index(row, 0));
+}
+
 // A real MainWindow over a FakeEngine the test can script.
 struct WindowUnderTest {
     WindowUnderTest() : WindowUnderTest(std::make_unique<FakeEngine>()) {}
@@ -71,24 +106,29 @@ struct WindowUnderTest {
     }
 
     LyricPane* pane() const { return find<LyricPane>(QStringLiteral("lyric_pane")); }
-    QListWidget* list() const { return find<QListWidget>(QStringLiteral("line_list")); }
+    QListView* list() const { return find<QListView>(QStringLiteral("line_list")); }
     QLineEdit* edit_field() const { return find<QLineEdit>(QStringLiteral("line_edit")); }
     QStringList shown_lines() const {
         QStringList texts;
-        for (int row = 0; row < list()->count(); ++row)
-            texts << list()->item(row)->text();
+        for (int row = 0; row < row_count(*list()); ++row)
+            texts << row_text(*list(), row);
         return texts;
     }
     // The line marked as playing now.
-    std::optional<int> playing_line() const { return pane()->playing_row(); }
+    std::optional<int> playing_line() const {
+        for (int row = 0; row < row_count(*list()); ++row) {
+            if (list()->model()->index(row, 0).data(LyricDocument::PlayingRole).toBool())
+                return row;
+        }
+        return std::nullopt;
+    }
 
     QString status() const { return window->statusBar()->currentMessage(); }
 
     // The next file choice picks `path`; an empty path cancels.
     void choose_next(const QString& path) const {
-        window->set_file_chooser([path](QWidget*, const QString&, const QString&, const QString&) {
-            return path;
-        });
+        window->set_file_chooser(
+            [path](QWidget*, const QString&, const QString&, const QString&) { return path; });
     }
 
     // Opens a track at `path` through the window's own command; a path that
@@ -156,7 +196,7 @@ inline void press_next_box_button(QMessageBox::StandardButton button) {
 }
 
 inline void WindowUnderTest::put_lines(const QStringList& lines) const {
-    const bool asks = list()->count() > 0;
+    const bool asks = row_count(*list()) > 0;
     if (asks)
         press_next_box_button(QMessageBox::Yes);
     if (lines.isEmpty()) {
