@@ -288,15 +288,18 @@ std::optional<int> preroll_packets(AVCodecID codec) {
     }
 }
 
-// Packets in a chunk: some seconds of sound, so that the preroll costs a few
-// per cent and a chunk's samples stay a few megabytes.
-constexpr std::size_t CHUNK_PACKETS = 384;
+// Samples in a chunk: ten seconds of sound, so that the preroll costs a few
+// per cent and a chunk's samples stay under two megabytes whatever the
+// codec's frame size. A packet count bounds chunks of packets without a length.
+constexpr qint64 CHUNK_SAMPLES = 384 * 1152;
+constexpr std::size_t CHUNK_PACKETS = 4096;
 
 struct Chunk {
     std::vector<PacketPtr> preroll;
     std::vector<PacketPtr> own;
     bool last = false;       // the decoder is flushed after the last chunk only
     qint64 end_position = 0; // bytes of the file read when the chunk was complete
+    qint64 samples = 0;      // as the demuxer states the packets' lengths
     // Written by the decoder thread before done is set, read after.
     MonoBuffer mono;
     int rate = 0;
@@ -392,8 +395,8 @@ class ChunkDecoders {
             context = open_decoder(codec, parameters);
         if (!frame || !context)
             return;
-        if (parameters->frame_size > 0)
-            chunk.mono.reserve(chunk.own.size() * std::size_t(parameters->frame_size));
+        // A frame's worth more than stated: the last chunk's flush.
+        chunk.mono.reserve(std::size_t(chunk.samples + std::max(parameters->frame_size, 8192)));
         int ignored_rate = 0;
         for (const PacketPtr& packet : chunk.preroll) {
             discarded.clear();
@@ -472,6 +475,8 @@ std::expected<TrackPeaks, TrackError> read_in_chunks(const AudioSource& source, 
         }
     };
 
+    const AVRational time_base = source.audio_stream()->time_base;
+    const AVRational per_sample{1, std::max(1, parameters->sample_rate)};
     auto chunk = std::make_shared<Chunk>();
     while (av_read_frame(source.format(), packet.get()) >= 0) {
         if (packet->stream_index != source.stream_index()) {
@@ -482,12 +487,15 @@ std::expected<TrackPeaks, TrackError> read_in_chunks(const AudioSource& source, 
         if (!own)
             return std::unexpected(TrackError{Code::OutOfMemory, {}});
         av_packet_move_ref(own.get(), packet.get());
+        chunk->samples +=
+            own->duration > 0 ? av_rescale_q(own->duration, time_base, per_sample) : 0;
         chunk->own.push_back(std::move(own));
-        if (chunk->own.size() < CHUNK_PACKETS)
+        if (chunk->samples < CHUNK_SAMPLES && chunk->own.size() < CHUNK_PACKETS)
             continue;
         chunk->end_position = source.position();
         auto next = std::make_shared<Chunk>();
-        for (std::size_t i = chunk->own.size() - std::size_t(preroll); i < chunk->own.size(); ++i)
+        const std::size_t kept = std::min(chunk->own.size(), std::size_t(preroll));
+        for (std::size_t i = chunk->own.size() - kept; i < chunk->own.size(); ++i)
             next->preroll.emplace_back(av_packet_clone(chunk->own[i].get()));
         if (std::ranges::any_of(next->preroll, [](const PacketPtr& p) { return !p; }))
             return std::unexpected(TrackError{Code::OutOfMemory, {}});
