@@ -44,9 +44,11 @@ void MainWindow::update_title() {
     if (audio_path && !audio_path->isEmpty())
         names << QFileInfo(*audio_path).fileName();
     const QString program = QStringLiteral("Kantrel");
-    setWindowTitle(names.isEmpty()
-                       ? program
-                       : names.join(QStringLiteral(" / ")) + QStringLiteral(" — ") + program);
+    // Work that no save holds is marked, as editors mark it.
+    const QString unsaved = isWindowModified() ? QStringLiteral("*") : QString();
+    setWindowTitle(unsaved + (names.isEmpty() ? program
+                                              : names.join(QStringLiteral(" / ")) +
+                                                    QStringLiteral(" — ") + program));
 }
 
 void MainWindow::restore_window_layout() {

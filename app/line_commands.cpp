@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/autosave.h"
 #include "app/commands.h"
 #include "app/lyric_pane.h"
 #include "app/settings_keys.h"
@@ -131,6 +132,8 @@ void MainWindow::import_clipboard() {
     push_edit(import_edit(*document, select_row(), lyric_pane->current_row(), split_lines(text)));
     lyrics_name.clear();
     update_title();
+    // A fresh start from the clipboard, which still holds the text.
+    autosave->saved();
     show_status(QStringLiteral("クリップボードから歌詞を取り込みました"));
 }
 

@@ -33,6 +33,8 @@ QString name_of(Kind kind) {
         return QStringLiteral("時間の微調整");
     case Kind::shift:
         return QStringLiteral("以降の時間シフト");
+    case Kind::restore:
+        return QStringLiteral("下書きの復元");
     }
     return {};
 }
@@ -98,9 +100,9 @@ class LineRemoval final : public LyricEdit {
 class WholeReplacement final : public LyricEdit {
   public:
     WholeReplacement(Kind kind, LyricDocument& document, SelectRow select,
-                     std::optional<int> current, LrcHeader header, QStringList lines)
-        : LyricEdit(kind, document, std::move(select), current,
-                    lines.isEmpty() || kind != Kind::import ? std::nullopt : std::optional(0)),
+                     std::optional<int> current, LrcHeader header, QStringList lines,
+                     std::optional<int> selected)
+        : LyricEdit(kind, document, std::move(select), current, selected),
           old_header(document.header()), old_lines(document.lines()), new_header(std::move(header)),
           new_lines(std::move(lines)) {}
 
@@ -193,20 +195,28 @@ std::unique_ptr<LyricEdit> apply_edit(LyricDocument& document, SelectRow select,
 std::unique_ptr<LyricEdit> clear_all_edit(LyricDocument& document, SelectRow select,
                                           std::optional<int> current) {
     return std::make_unique<WholeReplacement>(Kind::clear_all, document, std::move(select), current,
-                                              document.header(), QStringList());
+                                              document.header(), QStringList(), std::nullopt);
 }
 
 std::unique_ptr<LyricEdit> import_edit(LyricDocument& document, SelectRow select,
                                        std::optional<int> current, const QStringList& lines) {
-    return std::make_unique<WholeReplacement>(Kind::import, document, std::move(select), current,
-                                              document.header(), lines);
+    return std::make_unique<WholeReplacement>(
+        Kind::import, document, std::move(select), current, document.header(), lines,
+        lines.isEmpty() ? std::nullopt : std::optional(0));
 }
 
 std::unique_ptr<LyricEdit> open_file_edit(LyricDocument& document, SelectRow select,
                                           std::optional<int> current, const LrcHeader& header,
                                           const QStringList& lines) {
     return std::make_unique<WholeReplacement>(Kind::open_file, document, std::move(select), current,
-                                              header, lines);
+                                              header, lines, std::nullopt);
+}
+
+std::unique_ptr<LyricEdit> restore_edit(LyricDocument& document, SelectRow select,
+                                        std::optional<int> current, const LrcHeader& header,
+                                        const QStringList& lines, std::optional<int> selected) {
+    return std::make_unique<WholeReplacement>(Kind::restore, document, std::move(select), current,
+                                              header, lines, selected);
 }
 
 std::unique_ptr<LyricEdit> nudge_edit(LyricDocument& document, SelectRow select, int row,

@@ -34,7 +34,8 @@ class LyricEdit : public QUndoCommand {
         import,
         open_file,
         nudge,
-        shift
+        shift,
+        restore
     };
 
     Kind kind() const { return what; }
@@ -85,6 +86,10 @@ std::unique_ptr<LyricEdit> import_edit(LyricDocument& document, SelectRow select
 std::unique_ptr<LyricEdit> open_file_edit(LyricDocument& document, SelectRow select,
                                           std::optional<int> current, const LrcHeader& header,
                                           const QStringList& lines);
+// Lines and header replaced by a draft's; its row is selected.
+std::unique_ptr<LyricEdit> restore_edit(LyricDocument& document, SelectRow select,
+                                        std::optional<int> current, const LrcHeader& header,
+                                        const QStringList& lines, std::optional<int> selected);
 // The row's text replaced by its nudged form (nudge_first_tag).
 std::unique_ptr<LyricEdit> nudge_edit(LyricDocument& document, SelectRow select, int row,
                                       const QString& nudged);

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/autosave.h"
 #include "app/error_text.h"
 #include "app/header_fields.h"
 #include "app/lyric_pane.h"
@@ -39,6 +40,8 @@ void MainWindow::open_lyrics_file(const QString& path) {
     push_edit(open_file_edit(*document, select_row(), lyric_pane->current_row(), read->header,
                              clean_lines));
     lyrics_name = chosen.fileName();
+    // What is shown is what the file holds: nothing to lose yet.
+    autosave->saved();
     update_title();
     // Bytes that fit no encoding are gone, and a save would write the loss
     // back, so the user is told at once; a converted file is saved as UTF-8,
@@ -57,9 +60,13 @@ void MainWindow::open_lyrics_file(const QString& path) {
 }
 
 void MainWindow::save_lrc() {
+    save_document();
+}
+
+bool MainWindow::save_document() {
     if (!audio_path || audio_path->isEmpty()) {
         show_status(QStringLiteral("先に音声ファイルを開いてください"));
-        return;
+        return false;
     }
     const QString target = lrc_path_for(*audio_path);
     const QFileInfo target_info(target);
@@ -70,7 +77,7 @@ void MainWindow::save_lrc() {
                                   QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No) != QMessageBox::Yes) {
             show_status(QStringLiteral("保存をキャンセルしました"));
-            return;
+            return false;
         }
     }
     const bool crlf = stored_text(settings, settings_keys::NEWLINE) != settings_keys::NEWLINE_LF;
@@ -81,9 +88,11 @@ void MainWindow::save_lrc() {
         QMessageBox::warning(this, QStringLiteral("保存に失敗しました"),
                              QStringLiteral("%1 を保存できませんでした。\n%2")
                                  .arg(target, error_text(written.error())));
-        return;
+        return false;
     }
     lyrics_name = target_info.fileName();
+    autosave->saved();
     update_title();
     show_status(QStringLiteral("保存しました: %1").arg(target));
+    return true;
 }

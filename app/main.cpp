@@ -2,12 +2,14 @@
 #include "app/japanese_ui.h"
 #include "app/kantrel_version.h"
 #include "app/main_window.h"
+#include "app/settings_keys.h"
 #include "playback/startup_instance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
 #include <QTranslator>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -94,6 +96,8 @@ int main(int argc, char* argv[]) {
         failure = error.what();
     }
     QApplication app(argc, argv);
+    // Drafts of unsaved work go under the program's own data folder.
+    QCoreApplication::setOrganizationName(settings_keys::ORGANISATION);
     set_identity();
     // Missing translations leave Qt's buttons in English; nothing else.
     const std::unique_ptr<QTranslator> japanese = install_qt_japanese();
@@ -120,5 +124,6 @@ int main(int argc, char* argv[]) {
     // said on the terminal too, for whoever started it from one.
     for (const QString& problem : window->open_files(command_line.parser.positionalArguments()))
         std::fprintf(stderr, "Kantrel: %s\n", problem.toLocal8Bit().constData());
+    QTimer::singleShot(0, &*window, &MainWindow::offer_recovery);
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/autosave.h"
 #include "app/commands.h"
 #include "app/footer_bar.h"
 #include "app/header_fields.h"
@@ -61,6 +62,12 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     connect(document, &QAbstractItemModel::rowsInserted, this, mark_lines_stale);
     connect(document, &QAbstractItemModel::rowsRemoved, this, mark_lines_stale);
     connect(document, &QAbstractItemModel::modelReset, this, mark_lines_stale);
+    drafts = std::make_unique<DraftStore>(DraftStore::default_folder());
+    autosave = new Autosave(*drafts, *edits, [this] { return current_draft(); }, this);
+    connect(autosave, &Autosave::unsaved_changed, this, &MainWindow::show_unsaved);
+    connect(autosave, &Autosave::failed, this, [this](const QString& reason) {
+        show_status(QStringLiteral("作業の下書きを保存できませんでした: %1").arg(reason));
+    });
 
     create_actions();
 
@@ -122,13 +129,20 @@ MainWindow::~MainWindow() {
     for (QObject* view : {static_cast<QObject*>(transport), static_cast<QObject*>(lyric_pane),
                           static_cast<QObject*>(waveform_view)})
         view->blockSignals(true);
+    // The undo stack empties itself as it goes, which would count as edits
+    // of a document that is already gone; the draft stays for the next start.
+    edits->blockSignals(true);
 }
 
 QWidget* MainWindow::build_left_pane() {
     header_fields = new HeaderFields;
     // Typing in a field is no undo step: the field has its own undo.
-    connect(header_fields, &HeaderFields::edited, this,
-            [this] { document->set_header(header_fields->header()); });
+    connect(header_fields, &HeaderFields::edited, this, [this] {
+        if (header_fields->header() == document->header())
+            return;
+        document->set_header(header_fields->header());
+        autosave->changed();
+    });
     connect(document, &LyricDocument::header_changed, this, [this] {
         if (header_fields->header() == document->header())
             return;

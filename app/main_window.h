@@ -11,12 +11,14 @@
 #include <optional>
 
 #include "app/lyric_edits.h"
+#include "lyrics/draft_file.h"
 #include "playback/audio_engine.h"
 #include "waveform/track_peaks.h"
 
 class AudioPlayer;
 struct WaveRead;
 template <typename T> class QFutureWatcher;
+class Autosave;
 class FooterBar;
 class HeaderFields;
 class LineTimeIndex;
@@ -80,6 +82,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Offers the work of an earlier run that ended without saving it (a
+    // crash, a killed process), once the window is shown (unsaved_work.cpp).
+    void offer_recovery();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    // Asks before unsaved work is lost (unsaved_work.cpp).
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void show_help();
@@ -163,6 +173,13 @@ private:
     void update_current_line(qint64 position_ms);
     // The position a stamp takes: the heard position less the user's reaction.
     qint64 stamp_position();
+    // Writes the LRC file; false when it was not written (asked, refused or
+    // failed), the user having been told why.
+    bool save_document();
+    // What a draft keeps of the work now.
+    Draft current_draft() const;
+    // The title marks work that no save holds.
+    void show_unsaved(bool unsaved);
     // Runs an edit through the undo stack, so that it can be taken back.
     void push_edit(std::unique_ptr<LyricEdit> edit);
     // How edits put the selection back: the row current and in view.
@@ -202,6 +219,9 @@ private:
     QUndoStack* edits = nullptr;
     // The rows' tag times, kept as the document changes.
     LineTimeIndex* line_times = nullptr;
+    // Drafts of unsaved work beside the user's data, never beside the files.
+    std::unique_ptr<DraftStore> drafts;
+    Autosave* autosave = nullptr;
     // Where a replay of one line pauses; no value while none runs or when
     // it plays to the end of the track.
     std::optional<qint64> replay_until;

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -34,6 +35,8 @@
 class IsolatedSettings {
 public:
     IsolatedSettings() {
+        // Drafts of unsaved work go to the per-user data folder: this one.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
         store().clear();
