@@ -62,11 +62,10 @@ void MainWindow::restore_window_layout() {
     panes->restoreState(settings.value(settings_keys::PANES_STATE).toByteArray());
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
+void MainWindow::save_window_layout() {
     settings.setValue(settings_keys::WINDOW_GEOMETRY, saveGeometry());
     settings.setValue(settings_keys::WINDOW_RECT, normalGeometry());
     settings.setValue(settings_keys::PANES_STATE, panes->saveState());
-    QMainWindow::closeEvent(event);
 }
 
 namespace {

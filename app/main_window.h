@@ -75,21 +75,17 @@ public:
     using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
     void set_calibration_player(PlayerFactory factory) { calibration_player = std::move(factory); }
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    // Window size, position and pane widths are kept on closing
-    // (desktop_commands.cpp).
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     // Offers the work of an earlier run that ended without saving it (a
     // crash, a killed process), once the window is shown (unsaved_work.cpp).
     void offer_recovery();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    // Asks before unsaved work is lost (unsaved_work.cpp).
+    // Asks before unsaved work is lost (unsaved_work.cpp); the window's
+    // size, position and pane widths are kept when it does close.
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private slots:
     void show_help();
@@ -149,6 +145,7 @@ private:
     // The stored size, position and pane widths, when they still fit a
     // screen; otherwise the defaults stay.
     void restore_window_layout();
+    void save_window_layout();
     void create_actions();
     QAction* action(const char* name) const;
     void apply_font_size(int size);

@@ -23,6 +23,7 @@ void MainWindow::show_unsaved(bool unsaved) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!autosave->unsaved()) {
+        save_window_layout();
         event->accept();
         return;
     }
@@ -36,9 +37,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == save && save_document()) {
+        save_window_layout();
         event->accept();
     } else if (box.clickedButton() == discard) {
         autosave->discarded();
+        save_window_layout();
         event->accept();
     } else {
         // Cancelled, or the save did not happen: the work stays open.
