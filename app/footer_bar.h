@@ -10,14 +10,14 @@ class QAction;
 class FooterBar : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     FooterBar(const QList<QList<QAction*>>& rows, QWidget* parent = nullptr);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-public:
+  public:
     // Never narrower than 120 pixels nor than its own text, so a narrow
     // window cuts none; measured again whenever the font or style changes,
     // and by the window when it sets the application font.

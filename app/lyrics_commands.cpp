@@ -47,13 +47,17 @@ void MainWindow::open_lyrics_file(const QString& path) {
     // back, so the user is told at once; a converted file is saved as UTF-8,
     // which the user should know before the original program opens it again.
     if (read->dropped_bytes > 0 && read->encoding.isEmpty())
-        show_status(QStringLiteral("%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
-                        .arg(chosen.fileName())
-                        .arg(read->dropped_bytes));
+        show_status(
+            QStringLiteral(
+                "%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
+                .arg(chosen.fileName())
+                .arg(read->dropped_bytes));
     else if (read->dropped_bytes > 0)
-        show_status(QStringLiteral("%1 を %2 として読み込みました (読めない %3 バイトを除きました)。保存は UTF-8 です")
-                        .arg(chosen.fileName(), read->encoding)
-                        .arg(read->dropped_bytes));
+        show_status(
+            QStringLiteral(
+                "%1 を %2 として読み込みました (読めない %3 バイトを除きました)。保存は UTF-8 です")
+                .arg(chosen.fileName(), read->encoding)
+                .arg(read->dropped_bytes));
     else if (!read->encoding.isEmpty())
         show_status(QStringLiteral("%1 を %2 として読み込みました。保存は UTF-8 です")
                         .arg(chosen.fileName(), read->encoding));
@@ -83,7 +87,8 @@ bool MainWindow::save_document() {
     const bool crlf = stored_text(settings, settings_keys::NEWLINE) != settings_keys::NEWLINE_LF;
     // Nothing is asked on closing, so a save that failed must be told
     // plainly, or the user leaves believing the lyrics are on disk.
-    if (auto written = write_file_atomically(target, lrc_bytes(document->header(), document->lines(), crlf));
+    if (auto written =
+            write_file_atomically(target, lrc_bytes(document->header(), document->lines(), crlf));
         !written) {
         QMessageBox::warning(this, QStringLiteral("保存に失敗しました"),
                              QStringLiteral("%1 を保存できませんでした。\n%2")

@@ -35,14 +35,15 @@ struct CommandLine {
     QCommandLineOption version{{"v", "version"}, QStringLiteral("バージョンを表示します。")};
 
     CommandLine() {
-        parser.setApplicationDescription(
-            QStringLiteral("時刻同期歌詞 (LRC) のエディター。渡されたファイルのうち、音声ファイルを曲として、"
-                           "歌詞ファイルを歌詞として開きます。"));
+        parser.setApplicationDescription(QStringLiteral(
+            "時刻同期歌詞 (LRC) のエディター。渡されたファイルのうち、音声ファイルを曲として、"
+            "歌詞ファイルを歌詞として開きます。"));
         parser.addOption(help);
         parser.addOption(version);
         parser.addPositionalArgument(
             QStringLiteral("ファイル"),
-            QStringLiteral("音声ファイル (mp3, wav, ogg, flac, m4a) と歌詞ファイル (.lrc, .txt)。順序は問いません。"),
+            QStringLiteral("音声ファイル (mp3, wav, ogg, flac, m4a) と歌詞ファイル (.lrc, "
+                           ".txt)。順序は問いません。"),
             QStringLiteral("[ファイル...]"));
     }
 

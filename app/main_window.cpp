@@ -38,8 +38,8 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     set_file_chooser({});
     set_track_reader({});
     calibration_player = [] { return std::make_unique<AudioPlayer>(); };
-    player = engine ? std::make_unique<AudioPlayer>(std::move(engine))
-                    : std::make_unique<AudioPlayer>();
+    player =
+        engine ? std::make_unique<AudioPlayer>(std::move(engine)) : std::make_unique<AudioPlayer>();
 
     manual_timer = new QTimer(this);
     manual_timer->setObjectName(QStringLiteral("line_hold_timer"));
@@ -63,7 +63,8 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     connect(document, &QAbstractItemModel::rowsRemoved, this, mark_lines_stale);
     connect(document, &QAbstractItemModel::modelReset, this, mark_lines_stale);
     drafts = std::make_unique<DraftStore>(DraftStore::default_folder());
-    autosave = new Autosave(*drafts, *edits, [this] { return current_draft(); }, this);
+    autosave = new Autosave(
+        *drafts, *edits, [this] { return current_draft(); }, this);
     connect(autosave, &Autosave::unsaved_changed, this, &MainWindow::show_unsaved);
     connect(autosave, &Autosave::failed, this, [this](const QString& reason) {
         show_status(QStringLiteral("作業の下書きを保存できませんでした: %1").arg(reason));
@@ -269,7 +270,8 @@ void MainWindow::show_status(const QString& message) {
 void MainWindow::show_help() {
     QStringList help = {
         QStringLiteral("【保存処理について】"),
-        QStringLiteral("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと同ディレクトリに「音楽ファイル名.lrc」として保存されます。"),
+        QStringLiteral("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと同ディレク"
+                       "トリに「音楽ファイル名.lrc」として保存されます。"),
         QString(),
         QStringLiteral("【操作説明】"),
     };

@@ -44,7 +44,7 @@ inline constexpr int STATUS_TOAST_SHOWTIME = 5000;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // How the user picks a file to open: QFileDialog::getOpenFileName unless
     // replaced.
     using FileChooser = std::function<QString(QWidget* parent, const QString& caption,
@@ -79,7 +79,7 @@ public:
     // crash, a killed process), once the window is shown (unsaved_work.cpp).
     void offer_recovery();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     // Asks before unsaved work is lost (unsaved_work.cpp); the window's
     // size, position and pane widths are kept when it does close.
@@ -87,7 +87,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private slots:
+  private slots:
     void show_help();
 
     // Line list editing and stamping (line_commands.cpp).
@@ -137,7 +137,7 @@ private slots:
     void warmup_decoder();
     void on_tick();
 
-private:
+  private:
     QWidget* build_left_pane();
     // The title names the lyric file and the track being worked on
     // (desktop_commands.cpp).
@@ -156,7 +156,8 @@ private:
     // unchanged, and otherwise reads the track on a worker, the picture
     // filling in as it is read (waveform_commands.cpp). The error is a reason
     // for the user; a read's own failure is reported when it is found.
-    std::expected<void, QString> draw_open_track(const QString& wave_color, const QString& bg_color);
+    std::expected<void, QString> draw_open_track(const QString& wave_color,
+                                                 const QString& bg_color);
     void start_wave_read(const QString& wave_color, const QString& bg_color, bool redraw);
     // Stops the running read, if any; nothing it still reports is shown.
     void cancel_wave_read();

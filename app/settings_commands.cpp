@@ -61,8 +61,8 @@ void MainWindow::apply_font_size(int size) {
     font.setPointSize(size);
 
     lyric_pane->set_text_font(font);
-    for (QWidget* widget : {static_cast<QWidget*>(header_fields),
-                            static_cast<QWidget*>(audio_name_label)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(header_fields), static_cast<QWidget*>(audio_name_label)})
         widget->setFont(font);
 }
 

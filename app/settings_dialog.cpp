@@ -33,7 +33,8 @@ QString bg_button_text(const QString& colour) {
 // no colour). Cancelling returns an invalid colour, which means "no change".
 std::optional<QString> ask_colour(const QString& current, QWidget* parent) {
     const QColor start(current);
-    const QColor chosen = QColorDialog::getColor(start.isValid() ? start : QColor(Qt::white), parent);
+    const QColor chosen =
+        QColorDialog::getColor(start.isValid() ? start : QColor(Qt::white), parent);
     if (!chosen.isValid())
         return std::nullopt;
     return chosen.name();
@@ -92,7 +93,8 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     layout->addWidget(new QLabel("改行コード:"));
     newline_combo = new QComboBox;
     newline_combo->addItems({"LF (Unix)", "CRLF (Windows)"});
-    newline_combo->setCurrentIndex(current_newline == QLatin1StringView(settings_keys::NEWLINE_CRLF) ? 1 : 0);
+    newline_combo->setCurrentIndex(
+        current_newline == QLatin1StringView(settings_keys::NEWLINE_CRLF) ? 1 : 0);
     layout->addWidget(newline_combo);
 
     layout->addWidget(new QLabel("打鍵補正 (ms):"));
@@ -138,8 +140,8 @@ void SettingsDialog::measure_tap_compensation() {
 }
 
 ChosenSettings SettingsDialog::get_settings() const {
-    const char* newline =
-        newline_combo->currentIndex() == 0 ? settings_keys::NEWLINE_LF : settings_keys::NEWLINE_CRLF;
+    const char* newline = newline_combo->currentIndex() == 0 ? settings_keys::NEWLINE_LF
+                                                             : settings_keys::NEWLINE_CRLF;
     return {font_size_spin->value(), QString::fromLatin1(newline), wave_color, wave_bg_color,
             tap_compensation_spin->value()};
 }

@@ -57,8 +57,7 @@ inline constexpr FolderKey LAST_LYRICS_DIR{"last_lyrics_dir"};
 // read as one falls back to the default.
 inline int stored_int(const QSettings& settings, settings_keys::IntKey key) {
     bool ok = false;
-    const int value =
-        settings.value(key.name, key.fallback).toString().trimmed().toInt(&ok);
+    const int value = settings.value(key.name, key.fallback).toString().trimmed().toInt(&ok);
     return ok ? value : key.fallback;
 }
 

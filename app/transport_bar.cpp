@@ -12,8 +12,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-TransportBar::TransportBar(const Actions& actions, int volume, QWidget* parent)
-    : QWidget(parent) {
+TransportBar::TransportBar(const Actions& actions, int volume, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("transport_bar"));
 
     slider = new QSlider(Qt::Horizontal);
@@ -37,8 +36,8 @@ TransportBar::TransportBar(const Actions& actions, int volume, QWidget* parent)
     // Not QDoubleValidator: under a comma locale it takes "2.5" for 25 with a
     // group separator and rewrites it in exponent form. The field accepts
     // both marks in every locale; the window reads the text itself.
-    rate_input->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(rate_field_pattern()), rate_input));
+    rate_input->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(rate_field_pattern()), rate_input));
     rate_input->setAlignment(Qt::AlignCenter);
     connect(rate_input, &QLineEdit::editingFinished, this, &TransportBar::rate_entered);
     auto* rate_row = new QHBoxLayout;

@@ -88,7 +88,7 @@ void write_all(const QString& path, const QByteArray& bytes) {
 class TestFileCommands : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         settings_ = std::make_unique<IsolatedSettings>();
         files_ = std::make_unique<QTemporaryDir>();
@@ -199,8 +199,12 @@ private slots:
         QCOMPARE(header(t, "al")->text(), QString());
         QCOMPARE(header(t, "by")->text(), QString("edito"));
         QCOMPARE(header(t, "offset")->text(), QString("+200"));
-        const QStringList expected = {QChar(0xFEFF) + QString("[ti:Old]"), "[length:03:45]", "[TI:Loud]",
-                                      "[al:Spaced]", "", "[00:12.34]First line",
+        const QStringList expected = {QChar(0xFEFF) + QString("[ti:Old]"),
+                                      "[length:03:45]",
+                                      "[TI:Loud]",
+                                      "[al:Spaced]",
+                                      "",
+                                      "[00:12.34]First line",
                                       QString("全角\t")};
         QCOMPARE(t.shown_lines(), expected);
         QCOMPARE(current_row(*t.list()), -1);
@@ -217,7 +221,8 @@ private slots:
         t.trigger("open_lyrics");
         QCOMPARE(t.shown_lines(), QStringList{"ひかりが満ちて窓をあけた"});
         const QString message = t.status();
-        QVERIFY2(message.contains("broken.txt") && message.contains("3 バイト"), qPrintable(message));
+        QVERIFY2(message.contains("broken.txt") && message.contains("3 バイト"),
+                 qPrintable(message));
 
         write_all(path, "正しい UTF-8\n");
         choose_next(*t.window, path);
@@ -275,9 +280,9 @@ private slots:
 
         const QString target = files_->filePath("my.song.lrc");
         QByteArray expected;
-        for (const char* line : {"[ti:Morning Song]", "[ar:Example Band]", "[by:editor]",
-                                 "[offset:-150]", "[00:12.34]First line", "", "[00:20.00]",
-                                 "[00:21.50]Second line"})
+        for (const char* line :
+             {"[ti:Morning Song]", "[ar:Example Band]", "[by:editor]", "[offset:-150]",
+              "[00:12.34]First line", "", "[00:20.00]", "[00:21.50]Second line"})
             expected += QByteArray(line) + line_end;
         QCOMPARE(read_all(target), expected);
         QCOMPARE(t.status(), "保存しました: " + target);
@@ -302,11 +307,13 @@ private slots:
         answer_next_modal([&question](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             question = box->windowTitle() + "|" + box->text();
-            QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+            QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()),
+                     box->button(QMessageBox::No));
             box->button(QMessageBox::No)->click();
         });
         t.trigger("save_lrc");
-        QCOMPARE(question, QString("上書き確認|song.lrc は既に存在します。\n上書きしてよろしいですか？"));
+        QCOMPARE(question,
+                 QString("上書き確認|song.lrc は既に存在します。\n上書きしてよろしいですか？"));
         QCOMPARE(read_all(target), QByteArray("old"));
         QCOMPARE(t.status(), QString("保存をキャンセルしました"));
 
@@ -440,7 +447,7 @@ private slots:
                  QByteArray("[ti:題名]\n[00:01.23]first\n[00:01.50]\n[00:02.00]second\nthird\n"));
     }
 
-private:
+  private:
     std::unique_ptr<IsolatedSettings> settings_;
     std::unique_ptr<QTemporaryDir> files_;
 };

@@ -48,7 +48,7 @@ void show_and_activate(MainWindow& window) {
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { settings_ = std::make_unique<IsolatedSettings>(); }
     void cleanup() { settings_.reset(); }
 
@@ -68,7 +68,8 @@ private slots:
                                     "header_offset"};
         QCOMPARE(form->rowCount(), 5);
         for (int row = 0; row < 5; ++row) {
-            auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            auto* label =
+                qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
             QVERIFY(label);
             QCOMPARE(label->text(), meta_texts[row]);
             auto* field = t.find<QLineEdit>(fields[row]);
@@ -147,10 +148,15 @@ private slots:
         QCOMPARE(timer->interval(), 50);
         QVERIFY(!timer->isSingleShot());
 
-        const QStringList footer_texts = {
-            "音楽ファイルを開く", "歌詞ファイルを開く", "クリップボード取込",
-            "タイムスタンプ (Enter)", "間奏タイムスタンプ (Shift+Enter)", "歌詞を全て削除",
-            "lrc書き出し", "設定", "ヘルプ"};
+        const QStringList footer_texts = {"音楽ファイルを開く",
+                                          "歌詞ファイルを開く",
+                                          "クリップボード取込",
+                                          "タイムスタンプ (Enter)",
+                                          "間奏タイムスタンプ (Shift+Enter)",
+                                          "歌詞を全て削除",
+                                          "lrc書き出し",
+                                          "設定",
+                                          "ヘルプ"};
         auto* footer = t.find<FooterBar>("footer");
         const auto buttons = footer->findChildren<QPushButton*>();
         QCOMPARE(buttons.size(), footer_texts.size());
@@ -321,8 +327,9 @@ private slots:
         const QStringList lines = text.split('\n');
         QCOMPARE(lines.size(), 19);
         QCOMPARE(lines[0], QString("【保存処理について】"));
-        QCOMPARE(lines[1], QString("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと"
-                                   "同ディレクトリに「音楽ファイル名.lrc」として保存されます。"));
+        QCOMPARE(lines[1],
+                 QString("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと"
+                         "同ディレクトリに「音楽ファイル名.lrc」として保存されます。"));
         QCOMPARE(lines[2], QString());
         QCOMPARE(lines[3], QString("【操作説明】"));
         QCOMPARE(lines[4], QString("Enter: タイムスタンプ付与"));
@@ -401,7 +408,7 @@ private slots:
         QCOMPARE(t.list()->font().pointSize(), 12);
     }
 
-private:
+  private:
     std::unique_ptr<IsolatedSettings> settings_;
 };
 

@@ -100,7 +100,8 @@ void answer_colour_chooser(QColor pick, QColor* started_at) {
 // would only repeat what failed_redraw_is_reported_and_settings_stay shows.
 #define SKIP_UNLESS_DECODABLE(path)                                                                \
     if (const auto peaks = read_track_peaks(path); !peaks)                                         \
-        QSKIP(qPrintable("the waveform library cannot read the fixture: " + error_text(peaks.error())));
+        QSKIP(qPrintable("the waveform library cannot read the fixture: " +                        \
+                         error_text(peaks.error())));
 
 bool has_colour(const QImage& image, QColor colour) {
     for (int y = 0; y < image.height(); ++y)
@@ -190,12 +191,10 @@ void TestSettings::dialog_presets_from_store_data() {
         << "背景色: black" << 0;
     // Qt reads these as colours, but the picture does not draw with them.
     QTest::newRow("colour texts the picture refuses read defaults")
-        << Store{{"wave_color", "transparent"}, {"wave_bg_color", "#fff"}} << 12
-        << "波形の色: lime"
+        << Store{{"wave_color", "transparent"}, {"wave_bg_color", "#fff"}} << 12 << "波形の色: lime"
         << "背景色: black" << 0;
     QTest::newRow("named and #rrggbb colours kept")
-        << Store{{"wave_color", "Navy"}, {"wave_bg_color", "#0a0b0c"}} << 12
-        << "波形の色: Navy"
+        << Store{{"wave_color", "Navy"}, {"wave_bg_color", "#0a0b0c"}} << 12 << "波形の色: Navy"
         << "背景色: #0a0b0c" << 0;
 }
 
@@ -410,9 +409,12 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
 
         // The transport and the footer keep their size, so that a large lyric
         // font cannot push them out of the window.
-        QList<QWidget*> kept = {window.find<QLineEdit>("rate_field"), window.window->statusBar(),
-                                labelled("再生位置:"), window.find<QLabel>("clock"),
-                                labelled("\u3000音量\u3000:"), window.find<QWidget>("footer")};
+        QList<QWidget*> kept = {window.find<QLineEdit>("rate_field"),
+                                window.window->statusBar(),
+                                labelled("再生位置:"),
+                                window.find<QLabel>("clock"),
+                                labelled("\u3000音量\u3000:"),
+                                window.find<QWidget>("footer")};
         const auto footer_buttons = window.find<QWidget>("footer")->findChildren<QPushButton*>();
         QCOMPARE(footer_buttons.size(), 9);
         for (QPushButton* button : footer_buttons)
@@ -442,7 +444,8 @@ void TestSettings::large_font_keeps_the_controls_and_the_screen() {
     const WindowUnderTest& window = under_test;
     window.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.window.get()));
-    QPushButton* footer_button = window.find<QWidget>("footer")->findChildren<QPushButton*>().first();
+    QPushButton* footer_button =
+        window.find<QWidget>("footer")->findChildren<QPushButton*>().first();
     QLabel* clock = window.find<QLabel>("clock");
     const int button_height = footer_button->height();
     const int clock_height = clock->sizeHint().height();
@@ -483,7 +486,8 @@ void TestSettings::calibration_sums_up_the_presses_data() {
     QTest::addColumn<QString>("shown");
     QTest::addRow("steady") << QList<int>{120, 120, 120, 120, 120, 120, 120, 120, 120, 120}
                             << "平均 120 ms、ばらつき 0 ms (10 回)";
-    QTest::addRow("uneven") << QList<int>{100, 140, 100, 140, 100, 140, 100, 140, 100, 140, 100, 140}
+    QTest::addRow("uneven") << QList<int>{100, 140, 100, 140, 100, 140,
+                                          100, 140, 100, 140, 100, 140}
                             << "平均 120 ms、ばらつき 20 ms (12 回)";
     QTest::addRow("early") << QList<int>{-30, -50, -30, -50, -30, -50, -30, -50}
                            << "平均 -40 ms、ばらつき 10 ms (8 回)";
@@ -583,8 +587,7 @@ void TestSettings::acceptance_redraws_open_track_in_chosen_colours() {
 
     run_settings(window, [](SettingsDialog* dialog) { dialog->accept(); });
 
-    QVERIFY2(window.status().startsWith(SAVED_PREFIX + " ("),
-             qPrintable(window.status()));
+    QVERIFY2(window.status().startsWith(SAVED_PREFIX + " ("), qPrintable(window.status()));
     const QImage drawn = shown_picture(window);
     QCOMPARE(drawn.size(), QSize(1000, 220));
     QCOMPARE(drawn.pixelColor(0, 0), background);

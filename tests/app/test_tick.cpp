@@ -71,9 +71,7 @@ struct TrackWindow : WindowUnderTest {
             qFatal("the lines changed while holding a row");
     }
     // The hold ends as when its time is up.
-    void release_hold() {
-        QMetaObject::invokeMethod(find<QTimer>("line_hold_timer"), "timeout");
-    }
+    void release_hold() { QMetaObject::invokeMethod(find<QTimer>("line_hold_timer"), "timeout"); }
     // Sets the line's text through the edit field, as a user types it.
     void edit_line(int row, const QString& text) {
         set_current_row(*list(), row);
@@ -217,8 +215,7 @@ class TestTick : public QObject {
         QTest::newRow("held row shown in the tick that ends the hold")
             << qint64(5000) << 1 << 1 << 3;
         QTest::newRow("row 0 can be held") << qint64(9000) << 0 << 0 << 0;
-        QTest::newRow("next row without a tag never ends the hold")
-            << qint64(20000) << 0 << 0 << 0;
+        QTest::newRow("next row without a tag never ends the hold") << qint64(20000) << 0 << 0 << 0;
         QTest::newRow("hold past the end shows nothing and stays") << qint64(6000) << 7 << -1 << -1;
         QTest::newRow("held last row") << qint64(1000) << 4 << 4 << 4;
     }

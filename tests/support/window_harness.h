@@ -33,7 +33,7 @@
 // Points every QSettings of this process at a fresh temporary folder, so that
 // no test reads or writes the user's real store. Create one before any window.
 class IsolatedSettings {
-public:
+  public:
     IsolatedSettings() {
         // Drafts of unsaved work go to the per-user data folder: this one.
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
