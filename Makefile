@@ -4,7 +4,7 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-sanitize bench fuzz package clean
+.PHONY: deps build run test test-fast test-sanitize bench fuzz format-check package clean
 
 deps:
 	@bash scripts/install_deps.sh
@@ -19,6 +19,11 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The tests labelled fast: all but the picture, the real engine and the
+# exhaustive time-tag walk.
+test-fast: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L fast
+
 test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKANTREL_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
@@ -32,6 +37,10 @@ fuzz: deps
 
 package: build
 	cmake --build $(BUILD) --target package
+
+# Fails when a tracked source file differs from what .clang-format makes of it.
+format-check:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz

@@ -2,9 +2,12 @@
 
 #include "app/action_button.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 FooterBar::FooterBar(const QList<QList<QAction*>>& rows, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("footer"));
@@ -22,4 +25,22 @@ FooterBar::FooterBar(const QList<QList<QAction*>>& rows, QWidget* parent) : QWid
         layout->addLayout(row_layout);
     }
     layout->addStretch(0);
+}
+
+void FooterBar::showEvent(QShowEvent* event) {
+    fit_buttons_to_text();
+    QWidget::showEvent(event);
+}
+
+void FooterBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fit_buttons_to_text();
+    QWidget::changeEvent(event);
+}
+
+void FooterBar::fit_buttons_to_text() {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setMinimumWidth(120); // lets sizeHint measure the text alone
+        button->setMinimumWidth(std::max(120, button->sizeHint().width()));
+    }
 }

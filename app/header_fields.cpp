@@ -12,8 +12,10 @@ HeaderFields::HeaderFields(QWidget* parent) : QGroupBox(QStringLiteral("メタ�
         const char* tag;
         QLineEdit** field;
     } rows[] = {
-        {"タイトル [ti]", "ti", &ti},         {"アーティスト [ar]", "ar", &ar},
-        {"アルバム [al]", "al", &al},         {"作成者 [by]", "by", &by},
+        {"タイトル [ti]", "ti", &ti},
+        {"アーティスト [ar]", "ar", &ar},
+        {"アルバム [al]", "al", &al},
+        {"作成者 [by]", "by", &by},
         {"オフセット [offset]", "offset", &offset},
     };
     for (const auto& row : rows) {

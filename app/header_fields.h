@@ -10,17 +10,17 @@ class QLineEdit;
 class HeaderFields : public QGroupBox {
     Q_OBJECT
 
-public:
+  public:
     explicit HeaderFields(QWidget* parent = nullptr);
 
     LrcHeader header() const;
     void show_header(const LrcHeader& header);
 
-signals:
+  signals:
     // A field's text changed, by the user or by show_header.
     void edited();
 
-private:
+  private:
     QLineEdit* ti = nullptr;
     QLineEdit* ar = nullptr;
     QLineEdit* al = nullptr;

@@ -3,10 +3,12 @@
 #include "app/autosave.h"
 #include "app/commands.h"
 #include "app/lyric_pane.h"
+#include "app/settings_keys.h"
 #include "lyrics/lyric_document.h"
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
 #include "playback/audio_player.h"
+#include "playback/tap_timing.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,6 +55,10 @@ void MainWindow::on_apply_edit() {
     const int i = lyric_pane->selected_row();
     if (i < 0)
         return;
+    if (!lyric_pane->edit_holds_whole_line()) {
+        show_status(QStringLiteral("この行は長すぎるため編集欄から変更できません"));
+        return;
+    }
     const QString text = lyric_pane->edit_text();
     // An apply that changes nothing is no step to undo.
     if (text == document->lines().at(i))
@@ -66,7 +72,7 @@ void MainWindow::stamp_time() {
         return;
     // The stored line, not the edit field: Enter typed while editing must not
     // commit half-typed text.
-    push_edit(stamp_edit(*document, select_row(), i, ms_to_tag(player->get_time_ms())));
+    push_edit(stamp_edit(*document, select_row(), i, ms_to_tag(stamp_position())));
 
     const int next = lyric_pane->current_row();
     lyric_pane->scroll_to_row(next, QAbstractItemView::PositionAtCenter);
@@ -78,7 +84,7 @@ void MainWindow::stamp_time() {
 
 void MainWindow::stamp_blank() {
     const int current = lyric_pane->current_row();
-    push_edit(gap_stamp_edit(*document, select_row(), current, ms_to_tag(player->get_time_ms())));
+    push_edit(gap_stamp_edit(*document, select_row(), current, ms_to_tag(stamp_position())));
     _enter_manual_mode(std::max(current, 0));
 }
 
@@ -124,6 +130,8 @@ void MainWindow::import_clipboard() {
         return;
     }
     push_edit(import_edit(*document, select_row(), lyric_pane->current_row(), split_lines(text)));
+    lyrics_name.clear();
+    update_title();
     // A fresh start from the clipboard, which still holds the text.
     autosave->saved();
     show_status(QStringLiteral("クリップボードから歌詞を取り込みました"));
@@ -138,4 +146,11 @@ void MainWindow::_enter_manual_mode(int idx, int ms) {
 void MainWindow::_manual_timeout() {
     manual_select = false;
     manual_index.reset();
+}
+
+qint64 MainWindow::stamp_position() {
+    // The key came the user's reaction time after the sound it answers.
+    return compensated_stamp(player->get_time_ms(),
+                             stored_int(settings, settings_keys::TAP_COMPENSATION),
+                             player->get_rate());
 }

@@ -200,9 +200,9 @@ std::unique_ptr<LyricEdit> clear_all_edit(LyricDocument& document, SelectRow sel
 
 std::unique_ptr<LyricEdit> import_edit(LyricDocument& document, SelectRow select,
                                        std::optional<int> current, const QStringList& lines) {
-    return std::make_unique<WholeReplacement>(
-        Kind::import, document, std::move(select), current, document.header(), lines,
-        lines.isEmpty() ? std::nullopt : std::optional(0));
+    return std::make_unique<WholeReplacement>(Kind::import, document, std::move(select), current,
+                                              document.header(), lines,
+                                              lines.isEmpty() ? std::nullopt : std::optional(0));
 }
 
 std::unique_ptr<LyricEdit> open_file_edit(LyricDocument& document, SelectRow select,

@@ -14,6 +14,10 @@ namespace {
 constexpr QColor ACCENT(255, 179, 0);
 constexpr double TINT_SHARE = 0.35;
 constexpr int BAR_WIDTH = 4;
+// On the selected row the selection colour covers the tint; a frame in the
+// accent around the row keeps the playing line visible there without
+// touching the colours its text is read against.
+constexpr int SELECTED_FRAME_WIDTH = 2;
 
 int mixed(int base, int accent) {
     return int(base + (accent - base) * TINT_SHARE + 0.5);
@@ -71,6 +75,13 @@ void LyricLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (is_playing(index)) {
         const QRect bar(option.rect.left(), option.rect.top(), BAR_WIDTH, option.rect.height());
         painter->fillRect(bar, ACCENT);
+        if (option.state & QStyle::State_Selected) {
+            const QRect r = option.rect;
+            const int w = SELECTED_FRAME_WIDTH;
+            painter->fillRect(QRect(r.left(), r.top(), r.width(), w), ACCENT);
+            painter->fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), ACCENT);
+            painter->fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), ACCENT);
+        }
     }
 }
 

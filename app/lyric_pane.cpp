@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <memory>
 
 LyricPane::LyricPane(const Actions& actions, LyricDocument* document, QWidget* parent)
     : QWidget(parent), document(document) {
@@ -23,6 +24,9 @@ LyricPane::LyricPane(const Actions& actions, LyricDocument* document, QWidget* p
     list_view->setSelectionMode(QAbstractItemView::SingleSelection);
     list_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LyricLineDelegate::install(list_view);
+    // The list takes no text, and Enter and Space are commands there: an
+    // active input method would swallow them into a composition.
+    list_view->setAttribute(Qt::WA_InputMethodEnabled, false);
 
     connect(list_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LyricPane::show_selected_text);
@@ -49,8 +53,8 @@ LyricPane::LyricPane(const Actions& actions, LyricDocument* document, QWidget* p
 
     edit_line = new QLineEdit;
     edit_line->setObjectName(QStringLiteral("line_edit"));
-    // A field cut at its default 32,767 characters would write a cut line
-    // back on the next apply.
+    // The field's own limit (32,767) would cut a longer line without a word,
+    // and applying the edit would write the cut line back.
     edit_line->setMaxLength(std::numeric_limits<int>::max());
     edit_label = new QLabel(QStringLiteral("選択行編集"));
     QPushButton* apply = make_action_button(actions.apply_edit);
@@ -102,7 +106,19 @@ QString LyricPane::edit_text() const {
 }
 
 void LyricPane::set_edit_text(const QString& text) {
-    edit_line->setText(text);
+    const bool editable = text.size() <= LONGEST_EDITABLE_LINE;
+    edit_line->setEnabled(editable);
+    edit_line->setPlaceholderText(
+        editable ? QString()
+                 : QStringLiteral("この行は長すぎるため編集できません (%1 文字)").arg(text.size()));
+    if (editable)
+        edit_line->setText(text);
+    else
+        edit_line->clear();
+}
+
+bool LyricPane::edit_holds_whole_line() const {
+    return edit_line->isEnabled();
 }
 
 void LyricPane::set_text_font(const QFont& font) {
@@ -111,6 +127,10 @@ void LyricPane::set_text_font(const QFont& font) {
     edit_label->setFont(font);
     for (QWidget* button : buttons)
         button->setFont(font);
+}
+
+void LyricPane::focus_list() {
+    list_view->setFocus();
 }
 
 bool LyricPane::eventFilter(QObject* watched, QEvent* event) {
@@ -136,7 +156,7 @@ bool LyricPane::eventFilter(QObject* watched, QEvent* event) {
 void LyricPane::show_selected_text() {
     const int row = selected_row();
     if (row < 0)
-        edit_line->clear();
+        set_edit_text(QString());
     else
-        edit_line->setText(document->lines().at(row));
+        set_edit_text(document->lines().at(row));
 }

@@ -16,6 +16,9 @@ class QListView;
 // document and nothing else; the pane owns only what is on screen: which row
 // is current and the edit field's text. The line playing now is the
 // document's, painted by the list's delegate.
+// Characters a line may have to be edited in the edit row.
+inline constexpr qsizetype LONGEST_EDITABLE_LINE = 100'000;
+
 class LyricPane : public QWidget {
     Q_OBJECT
 
@@ -41,10 +44,18 @@ class LyricPane : public QWidget {
     void scroll_to_row(int row, QAbstractItemView::ScrollHint hint);
 
     QString edit_text() const;
+    // A line longer than LONGEST_EDITABLE_LINE is not put into the field:
+    // laying it out would freeze the window. The field is then disabled and
+    // says why; edit_holds_whole_line() tells the window not to apply it.
     void set_edit_text(const QString& text);
+    bool edit_holds_whole_line() const;
 
     // The lyric font: the list, the edit row and the buttons under it.
     void set_text_font(const QFont& font);
+
+    // Gives the keyboard to the line list; before the window shows, the list
+    // is where the keyboard goes once it does.
+    void focus_list();
 
   signals:
     void row_double_clicked(int row);

@@ -17,12 +17,15 @@ void MainWindow::open_lyrics() {
                                   ? QFileInfo(*audio_path).absolutePath()
                                   : stored_folder(settings, settings_keys::LAST_LYRICS_DIR);
     const QString path = choose_open_file(this, QStringLiteral("歌詞ファイルを選択"), start_dir,
-                                          QStringLiteral("Lyrics (*.lrc *.txt);;All files (*.*)"));
+                                          QStringLiteral("Lyrics (*.lrc *.txt);;All files (*)"));
     if (path.isEmpty())
         return;
-    const QFileInfo chosen(path);
-    settings.setValue(settings_keys::LAST_LYRICS_DIR.name, chosen.absolutePath());
+    settings.setValue(settings_keys::LAST_LYRICS_DIR.name, QFileInfo(path).absolutePath());
+    open_lyrics_file(path);
+}
 
+void MainWindow::open_lyrics_file(const QString& path) {
+    const QFileInfo chosen(path);
     const auto read = parse_lrc_or_txt(path);
     if (!read) {
         show_status(QStringLiteral("歌詞ファイルを読み込めませんでした: %1 (%2)")
@@ -36,14 +39,28 @@ void MainWindow::open_lyrics() {
 
     push_edit(open_file_edit(*document, select_row(), lyric_pane->current_row(), read->header,
                              clean_lines));
+    lyrics_name = chosen.fileName();
     // What is shown is what the file holds: nothing to lose yet.
     autosave->saved();
-    // Only UTF-8 is read: a file in another encoding loses characters, and a
-    // save would write the loss back, so the user is told at once.
-    if (read->dropped_bytes > 0)
-        show_status(QStringLiteral("%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
-                        .arg(chosen.fileName())
-                        .arg(read->dropped_bytes));
+    update_title();
+    // Bytes that fit no encoding are gone, and a save would write the loss
+    // back, so the user is told at once; a converted file is saved as UTF-8,
+    // which the user should know before the original program opens it again.
+    if (read->dropped_bytes > 0 && read->encoding.isEmpty())
+        show_status(
+            QStringLiteral(
+                "%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
+                .arg(chosen.fileName())
+                .arg(read->dropped_bytes));
+    else if (read->dropped_bytes > 0)
+        show_status(
+            QStringLiteral(
+                "%1 を %2 として読み込みました (読めない %3 バイトを除きました)。保存は UTF-8 です")
+                .arg(chosen.fileName(), read->encoding)
+                .arg(read->dropped_bytes));
+    else if (!read->encoding.isEmpty())
+        show_status(QStringLiteral("%1 を %2 として読み込みました。保存は UTF-8 です")
+                        .arg(chosen.fileName(), read->encoding));
 }
 
 void MainWindow::save_lrc() {
@@ -70,14 +87,17 @@ bool MainWindow::save_document() {
     const bool crlf = stored_text(settings, settings_keys::NEWLINE) != settings_keys::NEWLINE_LF;
     // Nothing is asked on closing, so a save that failed must be told
     // plainly, or the user leaves believing the lyrics are on disk.
-    if (auto written = write_file_atomically(target, lrc_bytes(document->header(), document->lines(), crlf));
+    if (auto written =
+            write_file_atomically(target, lrc_bytes(document->header(), document->lines(), crlf));
         !written) {
         QMessageBox::warning(this, QStringLiteral("保存に失敗しました"),
                              QStringLiteral("%1 を保存できませんでした。\n%2")
                                  .arg(target, error_text(written.error())));
         return false;
     }
+    lyrics_name = target_info.fileName();
     autosave->saved();
+    update_title();
     show_status(QStringLiteral("保存しました: %1").arg(target));
     return true;
 }

@@ -1,10 +1,14 @@
 #include "app/commands.h"
+#include "app/japanese_ui.h"
+#include "app/kantrel_version.h"
 #include "app/main_window.h"
 #include "app/settings_keys.h"
 #include "playback/startup_instance.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QTimer>
 
 #include <cstdio>
@@ -12,6 +16,61 @@
 #include <exception>
 #include <optional>
 #include <string>
+
+namespace {
+
+// Who the program is: what --version prints, and the desktop entry a
+// Wayland compositor takes the window's icon and name from.
+void set_identity() {
+    QCoreApplication::setApplicationName(QStringLiteral("Kantrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KANTREL_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KANTREL_APP_ID));
+}
+
+// Qt's own --help and --version describe themselves in English only; these
+// say the same in Japanese. The headings come from Qt's translation.
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption help{{"h", "help"}, QStringLiteral("このヘルプを表示します。")};
+    QCommandLineOption version{{"v", "version"}, QStringLiteral("バージョンを表示します。")};
+
+    CommandLine() {
+        parser.setApplicationDescription(QStringLiteral(
+            "時刻同期歌詞 (LRC) のエディター。渡されたファイルのうち、音声ファイルを曲として、"
+            "歌詞ファイルを歌詞として開きます。"));
+        parser.addOption(help);
+        parser.addOption(version);
+        parser.addPositionalArgument(
+            QStringLiteral("ファイル"),
+            QStringLiteral("音声ファイル (mp3, wav, ogg, flac, m4a) と歌詞ファイル (.lrc, "
+                           ".txt)。順序は問いません。"),
+            QStringLiteral("[ファイル...]"));
+    }
+
+    // Reads the arguments; an unknown option ends the program with Qt's
+    // message, --help and --version with their text.
+    void process(const QCoreApplication& app) {
+        parser.process(app);
+        if (parser.isSet(help))
+            parser.showHelp(0);
+        if (parser.isSet(version))
+            parser.showVersion();
+    }
+};
+
+// --help and --version need neither a display nor the engine.
+bool asks_for_information(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView arg(argv[i]);
+        if (arg == "--")
+            break;
+        if (arg == "-h" || arg == "--help" || arg == "-v" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     // The README's key table is this output, so the keys are written down in
@@ -22,6 +81,12 @@ int main(int argc, char* argv[]) {
         QGuiApplication keys_only(argc, argv);
         std::fputs(key_table_markdown().toUtf8().constData(), stdout);
         return 0;
+    }
+    if (asks_for_information(argc, argv)) {
+        QCoreApplication console(argc, argv);
+        set_identity();
+        const std::unique_ptr<QTranslator> japanese = install_qt_japanese();
+        CommandLine().process(console);
     }
     // The engine comes up before the application object; if it cannot, the
     // window is never built and the reason is told below.
@@ -34,7 +99,11 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // Drafts of unsaved work go under the program's own data folder.
     QCoreApplication::setOrganizationName(settings_keys::ORGANISATION);
-    QCoreApplication::setApplicationName(settings_keys::APPLICATION);
+    set_identity();
+    // Missing translations leave Qt's buttons in English; nothing else.
+    const std::unique_ptr<QTranslator> japanese = install_qt_japanese();
+    CommandLine command_line;
+    command_line.process(app);
     std::optional<MainWindow> window;
     if (!failure) {
         try {
@@ -52,6 +121,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     window->show();
+    // The window opens whatever was handed over; what it could not open is
+    // said on the terminal too, for whoever started it from one.
+    for (const QString& problem : window->open_files(command_line.parser.positionalArguments()))
+        std::fprintf(stderr, "Kantrel: %s\n", problem.toLocal8Bit().constData());
     QTimer::singleShot(0, &*window, &MainWindow::offer_recovery);
     return app.exec();
 }

@@ -8,6 +8,7 @@
 #include "app/settings_keys.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
+#include "app/kantrel_version.h"
 #include "lyrics/line_time_index.h"
 #include "lyrics/lyric_document.h"
 #include "playback/audio_engine.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,20 +30,16 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr const char* VERSION_INFO = "v1.0";
-
-} // namespace
-
 MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     : QMainWindow(parent), settings(settings_keys::ORGANISATION, settings_keys::APPLICATION) {
-    setWindowTitle(QStringLiteral("Kantrel(Velmorin)"));
     resize(1200, 760);
+    setAcceptDrops(true);
 
     set_file_chooser({});
-    player = engine ? std::make_unique<AudioPlayer>(std::move(engine))
-                    : std::make_unique<AudioPlayer>();
+    set_track_reader({});
+    calibration_player = [] { return std::make_unique<AudioPlayer>(); };
+    player =
+        engine ? std::make_unique<AudioPlayer>(std::move(engine)) : std::make_unique<AudioPlayer>();
 
     manual_timer = new QTimer(this);
     manual_timer->setObjectName(QStringLiteral("line_hold_timer"));
@@ -53,8 +51,20 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     document = new LyricDocument(this);
     edits = new QUndoStack(this);
     line_times = new LineTimeIndex(document, this);
+    // The waveform's marks are made again only after the lines changed; the
+    // playing mark moving is no such change.
+    const auto mark_lines_stale = [this] { line_marks_stale = true; };
+    connect(document, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                    line_marks_stale = true;
+            });
+    connect(document, &QAbstractItemModel::rowsInserted, this, mark_lines_stale);
+    connect(document, &QAbstractItemModel::rowsRemoved, this, mark_lines_stale);
+    connect(document, &QAbstractItemModel::modelReset, this, mark_lines_stale);
     drafts = std::make_unique<DraftStore>(DraftStore::default_folder());
-    autosave = new Autosave(*drafts, *edits, [this] { return current_draft(); }, this);
+    autosave = new Autosave(
+        *drafts, *edits, [this] { return current_draft(); }, this);
     connect(autosave, &Autosave::unsaved_changed, this, &MainWindow::show_unsaved);
     connect(autosave, &Autosave::failed, this, [this](const QString& reason) {
         show_status(QStringLiteral("作業の下書きを保存できませんでした: %1").arg(reason));
@@ -68,13 +78,14 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     connect(lyric_pane, &LyricPane::row_double_clicked, this, &MainWindow::on_double_click_seek);
     connect(lyric_pane, &LyricPane::context_menu_requested, this, &MainWindow::show_line_menu);
 
-    auto* hsplitter = new QSplitter(Qt::Horizontal);
-    hsplitter->setObjectName(QStringLiteral("panes"));
-    hsplitter->addWidget(left_widget);
-    hsplitter->addWidget(lyric_pane);
-    hsplitter->setSizes({360, 840});
-    left_widget->setMinimumWidth(1);
-    lyric_pane->setMinimumWidth(1);
+    panes = new QSplitter(Qt::Horizontal);
+    panes->setObjectName(QStringLiteral("panes"));
+    panes->addWidget(left_widget);
+    panes->addWidget(lyric_pane);
+    panes->setSizes({360, 840});
+    // Each pane keeps the width its content needs, so dragging the splitter
+    // or narrowing the window never cuts a label; a pane dragged past that
+    // collapses whole.
 
     footer = new FooterBar({
         {action("open_audio"), action("open_lyrics"), action("import_clipboard")},
@@ -84,7 +95,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 
     auto* central = new QWidget;
     auto* c_layout = new QVBoxLayout(central);
-    c_layout->addWidget(hsplitter, 1);
+    c_layout->addWidget(panes, 1);
     c_layout->addWidget(footer, 0);
     setCentralWidget(central);
 
@@ -97,9 +108,22 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     timer->start(50);
 
     apply_font_size(stored_int(settings, settings_keys::LYRICS_FONT_SIZE));
+    update_title();
+    restore_window_layout();
+
+    // The first key a user presses is Space, to play: it must not type into
+    // the first header field, which would get the focus otherwise.
+    lyric_pane->focus_list();
 }
 
 MainWindow::~MainWindow() {
+    // The worker reading a track ends at its next packet; waiting for it
+    // keeps it from outliving the libraries it calls into at exit.
+    if (wave_watcher) {
+        QFuture<void> running = wave_watcher->future();
+        cancel_wave_read();
+        running.waitForFinished();
+    }
     // Children are destroyed after this body has run; a view reporting a
     // change then (a text field losing the focus) must not run a command on a
     // half-destroyed window.
@@ -134,6 +158,10 @@ QWidget* MainWindow::build_left_pane() {
     audio_name_label->setAlignment(Qt::AlignCenter);
 
     waveform_view = new WaveformView;
+    // A press on the picture seeks there, as the slider does.
+    connect(waveform_view, &WaveformView::clicked, this, [this](double fraction) {
+        on_slider_changed(qRound(fraction * TransportBar::SLIDER_SCALE));
+    });
 
     // The stored volume reaches the engine directly: start-up sets it without
     // writing it back to the store.
@@ -242,14 +270,15 @@ void MainWindow::show_status(const QString& message) {
 void MainWindow::show_help() {
     QStringList help = {
         QStringLiteral("【保存処理について】"),
-        QStringLiteral("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと同ディレクトリに「音楽ファイル名.lrc」として保存されます。"),
+        QStringLiteral("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと同ディレク"
+                       "トリに「音楽ファイル名.lrc」として保存されます。"),
         QString(),
         QStringLiteral("【操作説明】"),
     };
     for (const HelpRow& row : key_help_rows())
         help << row.keys + QStringLiteral(": ") + row.does;
     help << QStringLiteral("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)");
-    help << QString() << QStringLiteral("バージョン: ") + QLatin1StringView(VERSION_INFO);
+    help << QString() << QStringLiteral("バージョン: v" KANTREL_VERSION);
     QMessageBox::information(this, QStringLiteral("ヘルプ"), help.join(u'\n'));
 }
 

@@ -16,6 +16,8 @@
 #include "waveform/track_peaks.h"
 
 class AudioPlayer;
+struct WaveRead;
+template <typename T> class QFutureWatcher;
 class Autosave;
 class FooterBar;
 class HeaderFields;
@@ -24,6 +26,7 @@ class LyricDocument;
 class LyricPane;
 class QAction;
 class QLabel;
+class QSplitter;
 class QStatusBar;
 class QTimer;
 class QUndoStack;
@@ -41,7 +44,7 @@ inline constexpr int STATUS_TOAST_SHOWTIME = 5000;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // How the user picks a file to open: QFileDialog::getOpenFileName unless
     // replaced.
     using FileChooser = std::function<QString(QWidget* parent, const QString& caption,
@@ -56,16 +59,35 @@ public:
     // chooser brings the dialog back.
     void set_file_chooser(FileChooser chooser);
 
+    // Files handed over on the command line or dropped on the window: the
+    // track and the lyric file among them open as the open commands open
+    // them. Returns what could not be opened, also shown in the status bar.
+    QStringList open_files(const QStringList& paths);
+
+    // How a track is read into peaks: read_track_peaks unless replaced. Runs
+    // on a worker thread; tests slow it down or hold it.
+    using TrackReader = std::function<std::expected<TrackPeaks, TrackError>(
+        const QString& path, const ReadControl& control)>;
+    void set_track_reader(TrackReader reader);
+
+    // Makes the player the settings dialog's reaction-time measurement plays
+    // on; the program's own libVLC player unless replaced.
+    using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
+    void set_calibration_player(PlayerFactory factory) { calibration_player = std::move(factory); }
+
     // Offers the work of an earlier run that ended without saving it (a
     // crash, a killed process), once the window is shown (unsaved_work.cpp).
     void offer_recovery();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
-    // Asks before unsaved work is lost (unsaved_work.cpp).
+    // Asks before unsaved work is lost (unsaved_work.cpp); the window's
+    // size, position and pane widths are kept when it does close.
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
-private slots:
+  private slots:
     void show_help();
 
     // Line list editing and stamping (line_commands.cpp).
@@ -92,10 +114,12 @@ private slots:
 
     // Lyric files (lyrics_commands.cpp).
     void open_lyrics();
+    void open_lyrics_file(const QString& path);
     void save_lrc();
 
     // Opening audio (audio_commands.cpp).
     void open_audio();
+    void open_audio_file(const QString& path);
 
     // Transport (transport_commands.cpp).
     void on_slider_changed(int value);
@@ -113,21 +137,43 @@ private slots:
     void warmup_decoder();
     void on_tick();
 
-private:
+  private:
     QWidget* build_left_pane();
+    // The title names the lyric file and the track being worked on
+    // (desktop_commands.cpp).
+    void update_title();
+    // The stored size, position and pane widths, when they still fit a
+    // screen; otherwise the defaults stay.
+    void restore_window_layout();
+    void save_window_layout();
     void create_actions();
     QAction* action(const char* name) const;
     void apply_font_size(int size);
+    // Keeps the window within the screen it is on, whatever its contents ask.
+    void fit_to_screen();
     void show_status(const QString& message);
     // Draws the open track and shows it; reuses wave_peaks while the file is
-    // unchanged. The error is a reason for the user.
-    std::expected<void, QString> draw_open_track(const QString& wave_color, const QString& bg_color);
+    // unchanged, and otherwise reads the track on a worker, the picture
+    // filling in as it is read (waveform_commands.cpp). The error is a reason
+    // for the user; a read's own failure is reported when it is found.
+    std::expected<void, QString> draw_open_track(const QString& wave_color,
+                                                 const QString& bg_color);
+    void start_wave_read(const QString& wave_color, const QString& bg_color, bool redraw);
+    // Stops the running read, if any; nothing it still reports is shown.
+    void cancel_wave_read();
+    void show_wave_progress(const std::shared_ptr<WaveRead>& read);
+    void finish_wave_read(const std::shared_ptr<WaveRead>& read);
+    // The timed lines' marks on the waveform, brought up to date with the lines.
+    void update_line_marks(qint64 track_ms);
+
+    // The slider, playhead, playing line and clock for the open track.
+    void show_playback_position();
     void update_current_line(qint64 position_ms);
+    // The position a stamp takes: the heard position less the user's reaction.
+    qint64 stamp_position();
     // Writes the LRC file; false when it was not written (asked, refused or
     // failed), the user having been told why.
     bool save_document();
-    // Opens the track for playback and draws it.
-    void load_track(const QString& path);
     // What a draft keeps of the work now.
     Draft current_draft() const;
     // The title marks work that no save holds.
@@ -146,12 +192,24 @@ private:
 
     QSettings settings;
     FileChooser choose_open_file;
+    PlayerFactory calibration_player;
     std::unique_ptr<AudioPlayer> player;
 
     std::optional<QString> audio_path;
+    // The lyric file the lines came from or were last saved to; empty for
+    // none (or lines from the clipboard).
+    QString lyrics_name;
     // The open track folded to peaks, so that a redraw in other colours does
     // not decode it again.
     std::optional<TrackPeaks> wave_peaks;
+    TrackReader read_track;
+    // The read under way, shared with its worker; null when none runs.
+    std::shared_ptr<WaveRead> wave_read;
+    QFutureWatcher<void>* wave_watcher = nullptr;
+    // Whether the lines changed since the waveform's marks were made, and
+    // the track length they were made for.
+    bool line_marks_stale = true;
+    qint64 marked_track_ms = -1;
 
     // The lines and the header as they are saved; every view reads them
     // here, and every edit goes through the undo stack.
@@ -179,6 +237,7 @@ private:
     WaveformView* waveform_view = nullptr;
     TransportBar* transport = nullptr;
     LyricPane* lyric_pane = nullptr;
+    QSplitter* panes = nullptr;
     FooterBar* footer = nullptr;
     QStatusBar* status = nullptr;
     QTimer* timer = nullptr;

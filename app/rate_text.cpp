@@ -71,8 +71,12 @@ std::optional<double> parse_rate_text(const QString& text) {
         const char16_t c = text[i].unicode();
         if (is_digit(c)) {
             ++digits;
-        } else if (c == u'.' && !seen_point) {
+        } else if ((c == u'.' || c == u',') && !seen_point) {
+            // Either mark means the decimal point, whatever the locale: a
+            // rate is never large enough to need a thousands separator.
             seen_point = true;
+            number += '.';
+            continue;
         } else {
             break;
         }
@@ -111,4 +115,8 @@ QString format_rate(double rate) {
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::fixed, 2);
     return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString rate_field_pattern() {
+    return QStringLiteral(R"(\s*[+-]?\d*(?:[.,]\d{0,2})?(?:[eE][+-]?\d*)?\s*)");
 }

@@ -1,14 +1,22 @@
 #include "app/settings_dialog.h"
 
+#include "app/calibration_dialog.h"
 #include "app/settings_keys.h"
+#include "playback/audio_player.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <optional>
 
@@ -21,21 +29,43 @@ QString bg_button_text(const QString& colour) {
     return "背景色: " + colour;
 }
 
-// The chooser deliberately starts from white, not from the current colour.
-// Cancelling returns an invalid colour, which means "no change".
-std::optional<QString> ask_colour() {
-    const QColor chosen = QColorDialog::getColor();
+// The chooser opens at the colour the button shows (white when its text names
+// no colour). Cancelling returns an invalid colour, which means "no change".
+std::optional<QString> ask_colour(const QString& current, QWidget* parent) {
+    const QColor start(current);
+    const QColor chosen =
+        QColorDialog::getColor(start.isValid() ? start : QColor(Qt::white), parent);
     if (!chosen.isValid())
         return std::nullopt;
     return chosen.name();
+}
+
+// A swatch of the colour beside the button's text; none for a text that names
+// no colour.
+void show_colour(QPushButton* button, const QString& text, const QString& colour) {
+    button->setText(text);
+    const QColor shown(colour);
+    if (!shown.isValid()) {
+        button->setIcon(QIcon());
+        return;
+    }
+    QPixmap swatch(button->iconSize());
+    swatch.fill(shown);
+    QPainter frame(&swatch);
+    frame.setPen(button->palette().color(QPalette::WindowText));
+    frame.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    frame.end();
+    button->setIcon(QIcon(swatch));
 }
 
 } // namespace
 
 SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
                                const QString& wave_color, const QString& wave_bg_color,
-                               QWidget* parent)
-    : QDialog(parent), wave_color(wave_color), wave_bg_color(wave_bg_color) {
+                               QWidget* parent, int tap_compensation_ms,
+                               PlayerFactory calibration_player)
+    : QDialog(parent), wave_color(wave_color), wave_bg_color(wave_bg_color),
+      calibration_player(std::move(calibration_player)) {
     setWindowTitle("設定");
     resize(300, 150);
     auto* layout = new QVBoxLayout(this);
@@ -48,19 +78,38 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     font_size_spin->setValue(current_size);
     layout->addWidget(font_size_spin);
 
-    btn_wave = new QPushButton(wave_button_text(wave_color));
+    btn_wave = new QPushButton;
+    btn_wave->setObjectName(QStringLiteral("wave_color_button"));
+    show_colour(btn_wave, wave_button_text(wave_color), wave_color);
     connect(btn_wave, &QPushButton::clicked, this, &SettingsDialog::select_wave_color);
     layout->addWidget(btn_wave);
 
-    btn_bg = new QPushButton(bg_button_text(wave_bg_color));
+    btn_bg = new QPushButton;
+    btn_bg->setObjectName(QStringLiteral("wave_bg_color_button"));
+    show_colour(btn_bg, bg_button_text(wave_bg_color), wave_bg_color);
     connect(btn_bg, &QPushButton::clicked, this, &SettingsDialog::select_wave_bg_color);
     layout->addWidget(btn_bg);
 
     layout->addWidget(new QLabel("改行コード:"));
     newline_combo = new QComboBox;
     newline_combo->addItems({"LF (Unix)", "CRLF (Windows)"});
-    newline_combo->setCurrentIndex(current_newline == QLatin1StringView(settings_keys::NEWLINE_CRLF) ? 1 : 0);
+    newline_combo->setCurrentIndex(
+        current_newline == QLatin1StringView(settings_keys::NEWLINE_CRLF) ? 1 : 0);
     layout->addWidget(newline_combo);
+
+    layout->addWidget(new QLabel("打鍵補正 (ms):"));
+    auto* tap_row = new QHBoxLayout;
+    tap_compensation_spin = new QSpinBox;
+    tap_compensation_spin->setObjectName(QStringLiteral("tap_compensation"));
+    tap_compensation_spin->setRange(-500, 1000);
+    tap_compensation_spin->setValue(tap_compensation_ms);
+    tap_row->addWidget(tap_compensation_spin, 1);
+    btn_measure = new QPushButton("測定…");
+    btn_measure->setObjectName(QStringLiteral("measure_tap_compensation"));
+    btn_measure->setVisible(bool(this->calibration_player));
+    connect(btn_measure, &QPushButton::clicked, this, &SettingsDialog::measure_tap_compensation);
+    tap_row->addWidget(btn_measure);
+    layout->addLayout(tap_row);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -69,21 +118,30 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
 }
 
 void SettingsDialog::select_wave_color() {
-    if (const auto chosen = ask_colour()) {
+    if (const auto chosen = ask_colour(wave_color, this)) {
         wave_color = *chosen;
-        btn_wave->setText(wave_button_text(wave_color));
+        show_colour(btn_wave, wave_button_text(wave_color), wave_color);
     }
 }
 
 void SettingsDialog::select_wave_bg_color() {
-    if (const auto chosen = ask_colour()) {
+    if (const auto chosen = ask_colour(wave_bg_color, this)) {
         wave_bg_color = *chosen;
-        btn_bg->setText(bg_button_text(wave_bg_color));
+        show_colour(btn_bg, bg_button_text(wave_bg_color), wave_bg_color);
     }
 }
 
+void SettingsDialog::measure_tap_compensation() {
+    if (!calibration_player)
+        return;
+    CalibrationDialog measuring(calibration_player(), this);
+    if (measuring.exec() == QDialog::Accepted && measuring.result())
+        tap_compensation_spin->setValue(int(std::lround(measuring.result()->mean_ms)));
+}
+
 ChosenSettings SettingsDialog::get_settings() const {
-    const char* newline =
-        newline_combo->currentIndex() == 0 ? settings_keys::NEWLINE_LF : settings_keys::NEWLINE_CRLF;
-    return {font_size_spin->value(), QString::fromLatin1(newline), wave_color, wave_bg_color};
+    const char* newline = newline_combo->currentIndex() == 0 ? settings_keys::NEWLINE_LF
+                                                             : settings_keys::NEWLINE_CRLF;
+    return {font_size_spin->value(), QString::fromLatin1(newline), wave_color, wave_bg_color,
+            tap_compensation_spin->value()};
 }

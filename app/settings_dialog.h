@@ -3,6 +3,10 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class AudioPlayer;
 class QComboBox;
 class QPushButton;
 class QSpinBox;
@@ -13,6 +17,7 @@ struct ChosenSettings {
     QString newline; // "lf" or "crlf"
     QString wave_color;
     QString wave_bg_color;
+    int tap_compensation_ms = 0;
 };
 
 // Edits the lyric font size, the line end of written files and the two
@@ -22,14 +27,21 @@ class SettingsDialog : public QDialog {
     Q_OBJECT
 
   public:
+    // Makes the player the reaction-time measurement plays its clicks on.
+    using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
+
+    // Without a player factory the measurement is not offered.
     SettingsDialog(int current_size, const QString& current_newline, const QString& wave_color,
-                   const QString& wave_bg_color, QWidget* parent = nullptr);
+                   const QString& wave_bg_color, QWidget* parent = nullptr,
+                   int tap_compensation_ms = 0, PlayerFactory calibration_player = {});
 
     ChosenSettings get_settings() const;
 
   public slots:
     void select_wave_color();
     void select_wave_bg_color();
+    // Runs the reaction-time measurement; a stored mean lands in the field.
+    void measure_tap_compensation();
 
   public:
     QSpinBox* font_size_spin = nullptr;
@@ -38,4 +50,9 @@ class SettingsDialog : public QDialog {
     QString wave_bg_color;
     QPushButton* btn_bg = nullptr;
     QComboBox* newline_combo = nullptr;
+    QSpinBox* tap_compensation_spin = nullptr;
+    QPushButton* btn_measure = nullptr;
+
+  private:
+    PlayerFactory calibration_player;
 };

@@ -28,6 +28,8 @@ struct FolderKey {
 
 inline constexpr IntKey VOLUME{"volume", 100};
 inline constexpr IntKey LYRICS_FONT_SIZE{"lyrics_font_size", 12};
+// The user's reaction time in wall milliseconds, taken off every stamp.
+inline constexpr IntKey TAP_COMPENSATION{"tap_compensation_ms", 0};
 
 inline constexpr const char* NEWLINE_LF = "lf";
 inline constexpr const char* NEWLINE_CRLF = "crlf";
@@ -37,6 +39,13 @@ inline constexpr TextKey NEWLINE{"newline", NEWLINE_LF};
 // colours apply from the next acceptance of the settings dialog.
 inline constexpr TextKey WAVE_COLOR{"wave_color", "lime"};
 inline constexpr TextKey WAVE_BG_COLOR{"wave_bg_color", "black"};
+
+// The window as the user left it: saveGeometry() and the pane splitter's
+// saveState(), and the window's normal rectangle, by which a stored geometry
+// is checked against the screens there are now.
+inline constexpr const char* WINDOW_GEOMETRY = "window_geometry";
+inline constexpr const char* WINDOW_RECT = "window_rect";
+inline constexpr const char* PANES_STATE = "panes_state";
 
 inline constexpr FolderKey LAST_AUDIO_DIR{"last_audio_dir"};
 inline constexpr FolderKey LAST_LYRICS_DIR{"last_lyrics_dir"};
@@ -48,8 +57,7 @@ inline constexpr FolderKey LAST_LYRICS_DIR{"last_lyrics_dir"};
 // read as one falls back to the default.
 inline int stored_int(const QSettings& settings, settings_keys::IntKey key) {
     bool ok = false;
-    const int value =
-        settings.value(key.name, key.fallback).toString().trimmed().toInt(&ok);
+    const int value = settings.value(key.name, key.fallback).toString().trimmed().toInt(&ok);
     return ok ? value : key.fallback;
 }
 

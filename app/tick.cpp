@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/error_text.h"
 #include "app/lyric_pane.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
@@ -11,22 +12,39 @@
 #include <algorithm>
 
 void MainWindow::on_tick() {
-    if (!audio_path || audio_path->isEmpty() || !waveform_view->has_picture())
-        return;
+    if (audio_path && !audio_path->isEmpty())
+        show_playback_position();
+    // A failure the engine met since the last tick (a file it took but cannot
+    // play, or an error while playing) is news for the user. Asked after the
+    // position, whose readings stay in the order they always had.
+    if (const auto failed = player->take_error())
+        show_status(error_text(*failed));
+}
+
+void MainWindow::show_playback_position() {
     const qint64 d1 = player->get_duration_ms();
-    if (d1 <= 0)
+    if (d1 <= 0) {
+        // A track whose length is not known (yet) shows zero time rather
+        // than keep the previous track's.
+        transport->show_clock(QStringLiteral("00:00 / 00:00"));
         return;
-    const qint64 p1 = player->get_time_ms();
-    const double ratio = std::clamp(double(p1) / double(d1), 0.0, 1.0);
+    }
+    if (waveform_view->has_picture()) {
+        const qint64 p1 = player->get_time_ms();
+        const double ratio = std::clamp(double(p1) / double(d1), 0.0, 1.0);
 
-    transport->show_position(int(ratio * TransportBar::SLIDER_SCALE));
-    waveform_view->set_playhead(ratio);
+        transport->show_position(int(ratio * TransportBar::SLIDER_SCALE));
+        waveform_view->set_playhead(ratio);
+        update_line_marks(d1);
 
-    stop_replay_at_end(p1);
-    if (player->is_playing())
-        update_current_line(p1);
-    else
-        show_current_line(std::nullopt);
+        stop_replay_at_end(p1);
+        if (player->is_playing())
+            update_current_line(p1);
+        else
+            show_current_line(std::nullopt);
+        const std::optional<int> playing = document->playing_row();
+        waveform_view->set_playing_mark(playing ? line_times->at(*playing) : std::nullopt);
+    }
 
     // The clock reads the player again rather than reusing p1 and d1, so it
     // shows the latest answer even if time passed while drawing.

@@ -1,18 +1,18 @@
 #include "app/transport_bar.h"
 
 #include "app/action_button.h"
+#include "app/rate_text.h"
 
-#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
-TransportBar::TransportBar(const Actions& actions, int volume, QWidget* parent)
-    : QWidget(parent) {
+TransportBar::TransportBar(const Actions& actions, int volume, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("transport_bar"));
 
     slider = new QSlider(Qt::Horizontal);
@@ -33,9 +33,11 @@ TransportBar::TransportBar(const Actions& actions, int volume, QWidget* parent)
     rate_input = new QLineEdit(QStringLiteral("1.0"));
     rate_input->setObjectName(QStringLiteral("rate_field"));
     rate_input->setFixedWidth(60);
-    auto* validator = new QDoubleValidator(rate_input);
-    validator->setDecimals(2);
-    rate_input->setValidator(validator);
+    // Not QDoubleValidator: under a comma locale it takes "2.5" for 25 with a
+    // group separator and rewrites it in exponent form. The field accepts
+    // both marks in every locale; the window reads the text itself.
+    rate_input->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(rate_field_pattern()), rate_input));
     rate_input->setAlignment(Qt::AlignCenter);
     connect(rate_input, &QLineEdit::editingFinished, this, &TransportBar::rate_entered);
     auto* rate_row = new QHBoxLayout;
@@ -88,10 +90,4 @@ void TransportBar::show_rate(const QString& text) {
 
 QString TransportBar::rate_text() const {
     return rate_input->text();
-}
-
-void TransportBar::set_text_font(const QFont& font) {
-    for (QWidget* widget : {static_cast<QWidget*>(play_pos_label), static_cast<QWidget*>(time_label),
-                            static_cast<QWidget*>(volume_label)})
-        widget->setFont(font);
 }

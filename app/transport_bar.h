@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class QAction;
-class QFont;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -14,7 +13,7 @@ class QSlider;
 class TransportBar : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // The slider's range: its value is the position in thousandths of the
     // track.
     static constexpr int SLIDER_SCALE = 1000;
@@ -36,18 +35,14 @@ public:
     void show_rate(const QString& text);
     QString rate_text() const;
 
-    // The lyric font reaches the clock and the two row labels; the buttons and
-    // the rate field keep the application's font.
-    void set_text_font(const QFont& font);
-
-signals:
+  signals:
     // The user moved the position slider.
     void seek_requested(int thousandths);
     // The rate field lost the focus or its text was confirmed.
     void rate_entered();
     void volume_changed(int volume);
 
-private:
+  private:
     QSlider* slider = nullptr;
     QLabel* play_pos_label = nullptr;
     QLabel* time_label = nullptr;

@@ -64,8 +64,9 @@ void MainWindow::apply_rate_input() {
         return;
     }
     if (*rate < LOWEST_RATE || *rate > HIGHEST_RATE) {
-        QMessageBox::warning(this, QStringLiteral("範囲外"),
-                             QStringLiteral("再生速度は 0.5x \uff5e 5.0x の範囲で指定してください。"));
+        QMessageBox::warning(
+            this, QStringLiteral("範囲外"),
+            QStringLiteral("再生速度は 0.5x \uff5e 5.0x の範囲で指定してください。"));
         transport->show_rate(format_rate(player->get_rate()));
         return;
     }

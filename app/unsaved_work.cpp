@@ -10,12 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
-
-const QString TITLE = QStringLiteral("Kantrel(Velmorin)");
-
-} // namespace
-
 Draft MainWindow::current_draft() const {
     const int row = lyric_pane->current_row();
     return {document->header(), document->lines(), row >= 0 ? std::optional(row) : std::nullopt,
@@ -23,12 +17,13 @@ Draft MainWindow::current_draft() const {
 }
 
 void MainWindow::show_unsaved(bool unsaved) {
-    setWindowTitle(unsaved ? QStringLiteral("*") + TITLE : TITLE);
     setWindowModified(unsaved);
+    update_title();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!autosave->unsaved()) {
+        save_window_layout();
         event->accept();
         return;
     }
@@ -42,9 +37,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == save && save_document()) {
+        save_window_layout();
         event->accept();
     } else if (box.clickedButton() == discard) {
         autosave->discarded();
+        save_window_layout();
         event->accept();
     } else {
         // Cancelled, or the save did not happen: the work stays open.
@@ -83,7 +80,7 @@ void MainWindow::offer_recovery() {
             continue;
         }
         if (!draft->track_path.isEmpty() && QFileInfo(draft->track_path).isFile())
-            load_track(draft->track_path);
+            open_audio_file(draft->track_path);
         push_edit(restore_edit(*document, select_row(), lyric_pane->current_row(), draft->header,
                                draft->lines, draft->selected_row));
         // Kept as this run's own draft before the old one goes: a crash now

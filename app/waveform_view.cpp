@@ -6,9 +6,20 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Colours that read on the default black background, on a light one and
+// over the default lime stroke alike.
+const QColor LINE_MARK(0x1e, 0x90, 0xff);
+const QColor PLAYING_MARK(0xd0, 0x00, 0xd0);
+
+} // namespace
+
 WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("waveform_view"));
-    setMinimumHeight(220);
+    // The picture is stretched to whatever height the window gives; a taller
+    // floor would make the window taller than a 720-pixel screen.
+    setMinimumHeight(56);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -28,6 +39,26 @@ void WaveformView::set_playhead(std::optional<double> fraction) {
             update(playhead_rect(*fraction));
     }
     playhead_fraction = fraction;
+}
+
+void WaveformView::set_line_marks(std::vector<qint64> times_ms, qint64 track_ms) {
+    if (times_ms == marks_ms && track_ms == marks_track_ms)
+        return;
+    marks_ms = std::move(times_ms);
+    marks_track_ms = track_ms;
+    update();
+}
+
+void WaveformView::set_playing_mark(std::optional<qint64> time_ms) {
+    if (time_ms == playing_ms)
+        return;
+    playing_ms = time_ms;
+    update();
+}
+
+double WaveformView::mark_x(qint64 time_ms) const {
+    const double fraction = std::clamp(double(time_ms) / double(marks_track_ms), 0.0, 1.0);
+    return fraction * (kept.width() - 1) + 0.5;
 }
 
 QSize WaveformView::sizeHint() const {
@@ -59,6 +90,19 @@ void WaveformView::paintEvent(QPaintEvent*) {
         scaled.setDevicePixelRatio(ratio);
     }
     painter.drawPixmap(0, 0, scaled);
+    // Over the kept picture, under the playhead; one screen pixel wide at
+    // any size, the playing line two.
+    if (marks_track_ms > 0) {
+        const double scale = double(width()) / kept.width();
+        const auto mark = [&](qint64 time_ms, const QColor& colour, int width_px) {
+            const int x = int(std::floor(mark_x(time_ms) * scale)) - width_px / 2;
+            painter.fillRect(QRect(x, 0, width_px, height()), colour);
+        };
+        for (const qint64 time_ms : marks_ms)
+            mark(time_ms, LINE_MARK, 1);
+        if (playing_ms)
+            mark(*playing_ms, PLAYING_MARK, 2);
+    }
     if (!playhead_fraction)
         return;
     // Drawn in picture pixels and stretched with it, so the line keeps its

@@ -10,7 +10,8 @@
 // DECODED.raw is the track decoded to signed 16-bit mono at 44100 Hz, the
 // truth the click positions are read from. KANTREL_HEARD_RUNS sets the runs
 // per condition (default 2; twice that at 1.0x from the start);
-// KANTREL_HEARD_ONLY keeps only the conditions whose name contains its text;
+// KANTREL_HEARD_ONLY keeps only the conditions whose name contains one of its
+// '|'-separated texts;
 // KANTREL_HEARD_DEBUG prints every click heard to standard error.
 
 #include "playback/audio_engine.h"
@@ -162,8 +163,8 @@ class Recorder {
         if (window_chunk != chunk) {
             const std::size_t first = chunk > half ? chunk - half : 0;
             const std::size_t last = std::min(origins.size(), chunk + half);
-            window_origin = percentile({origins.begin() + long(first), origins.begin() + long(last)},
-                                       0.5);
+            window_origin =
+                percentile({origins.begin() + long(first), origins.begin() + long(last)}, 0.5);
             window_chunk = chunk;
         }
         return window_origin + double(n) * 1000.0 / RECORD_RATE;
@@ -376,8 +377,8 @@ RunResult run_once(const Track& track, const Condition& condition, Recorder& rec
     for (double heard : recorder.clicks_heard(from, from + span)) {
         const auto at = reading_at(readings, heard);
         if (std::getenv("KANTREL_HEARD_DEBUG"))
-            std::fprintf(stderr, "heard %.1f (run %.1f..%.1f) clock %lld engine %lld\n", heard - from,
-                         readings.front().wall - from, readings.back().wall - from,
+            std::fprintf(stderr, "heard %.1f (run %.1f..%.1f) clock %lld engine %lld\n",
+                         heard - from, readings.front().wall - from, readings.back().wall - from,
                          at ? at->clock : -9, at ? at->engine : -9);
         if (!at)
             continue;
@@ -432,10 +433,14 @@ int main(int argc, char** argv) {
         conditions.push_back({Kind::Seek, rate});
         conditions.push_back({Kind::Resume, rate});
     }
-    // KANTREL_HEARD_ONLY="1.00x from" keeps the conditions whose line has that text.
+    // KANTREL_HEARD_ONLY="1.00x from|seek" keeps the conditions whose line has
+    // one of those texts.
     if (const char* only = std::getenv("KANTREL_HEARD_ONLY")) {
+        const QStringList wanted = QString::fromLocal8Bit(only).split('|');
         std::erase_if(conditions, [&](const Condition& c) {
-            return !QString("%1x %2").arg(c.rate, 0, 'f', 2).arg(c.label()).contains(only);
+            const QString line = QString("%1x %2").arg(c.rate, 0, 'f', 2).arg(c.label());
+            return std::none_of(wanted.begin(), wanted.end(),
+                                [&](const QString& w) { return line.contains(w); });
         });
     }
 
@@ -448,8 +453,8 @@ int main(int argc, char** argv) {
             std::vector<double> offsets;
             std::vector<double> engine_offsets;
             int unmatched = 0;
-            const int repeat = condition.kind == Kind::Start && condition.rate == 1.0 ? 2 * runs
-                                                                                       : runs;
+            const int repeat =
+                condition.kind == Kind::Start && condition.rate == 1.0 ? 2 * runs : runs;
             for (int r = 0; r < repeat; ++r) {
                 const RunResult result = run_once(track, condition, recorder);
                 if (!result.played)
@@ -461,15 +466,14 @@ int main(int argc, char** argv) {
                                       result.engine_offsets.end());
                 unmatched += result.unmatched;
             }
-            std::printf("%-5s %4.2fx %-19s %4zu %+8.1f %9.1f %+5.0f..%+4.0f %+11.1f%s\n",
-                        qPrintable(track.name), condition.rate, condition.label(),
-                        offsets.size(), percentile(offsets, 0.5),
-                        percentile(absolute(offsets), 0.9), percentile(offsets, 0.1),
-                        percentile(offsets, 0.9), percentile(engine_offsets, 0.5),
-                        unmatched ? qPrintable(QString("  (%1 beyond ±%2 ms)")
-                                                   .arg(unmatched)
-                                                   .arg(MATCH_LIMIT_MS))
-                                  : "");
+            std::printf(
+                "%-5s %4.2fx %-19s %4zu %+8.1f %9.1f %+5.0f..%+4.0f %+11.1f%s\n",
+                qPrintable(track.name), condition.rate, condition.label(), offsets.size(),
+                percentile(offsets, 0.5), percentile(absolute(offsets), 0.9),
+                percentile(offsets, 0.1), percentile(offsets, 0.9), percentile(engine_offsets, 0.5),
+                unmatched
+                    ? qPrintable(QString("  (%1 beyond ±%2 ms)").arg(unmatched).arg(MATCH_LIMIT_MS))
+                    : "");
             std::fflush(stdout);
             everything.insert(everything.end(), offsets.begin(), offsets.end());
             auto& slot = by_rate[condition.rate];

@@ -67,15 +67,17 @@ int main(int argc, char** argv) {
     std::printf("%d lines, window shown (offscreen)\n", LINES);
     print_figures("import_clipboard (10,000 lines)", import_figures);
     print_figures("stamp_time", time_command(runs, at_middle, run("stamp_time")));
-    print_figures("stamp_time (last line)",
-                  time_command(
-                      runs, [&](int) { set_current_row(list, row_count(list) - 1); },
-                      run("stamp_time")));
+    print_figures(
+        "stamp_time (last line)",
+        time_command(
+            runs, [&](int) { set_current_row(list, row_count(list) - 1); }, run("stamp_time")));
     print_figures("stamp_blank", time_command(runs, at_middle, run("stamp_blank")));
     print_figures("insert_line", time_command(runs, at_middle, run("insert_line")));
     print_figures("delete_line", time_command(runs * 2, at_middle, run("delete_line")));
-    print_figures("undo", time_command(runs * 2, [](int) {}, run("undo")));
-    print_figures("redo", time_command(runs * 2, [](int) {}, run("redo")));
+    print_figures("undo", time_command(
+                              runs * 2, [](int) {}, run("undo")));
+    print_figures("redo", time_command(
+                              runs * 2, [](int) {}, run("redo")));
     print_figures("move_line (+1)", time_command(runs, at_middle, run("move_down")));
     return 0;
 }

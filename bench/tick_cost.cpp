@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < LINES; ++i) {
         const qint64 ms = i * LINE_GAP_MS;
         lines << QString("[%1:%2.%3]歌詞の行 %4")
-                       .arg(ms / 60000, 2, 10, QChar('0'))
-                       .arg(ms / 1000 % 60, 2, 10, QChar('0'))
-                       .arg(ms / 10 % 100, 2, 10, QChar('0'))
-                       .arg(i);
+                     .arg(ms / 60000, 2, 10, QChar('0'))
+                     .arg(ms / 1000 % 60, 2, 10, QChar('0'))
+                     .arg(ms / 10 % 100, 2, 10, QChar('0'))
+                     .arg(i);
     }
     win.put_lines(lines);
     win.open_track();

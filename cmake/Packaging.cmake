@@ -12,6 +12,9 @@ set(KANTREL_RELEASE_DATE 2026-12-17)
 set(KANTREL_PACKAGE_MAINTAINER "Kantrel developers <kantrel@velmorin.invalid>"
     CACHE STRING "Maintainer field of the Debian package: a name and an address in angle brackets")
 
+# The program names its desktop entry from here.
+target_compile_definitions(kantrel PRIVATE KANTREL_APP_ID="${KANTREL_APP_ID}")
+
 set(KANTREL_DIST_SOURCE ${PROJECT_SOURCE_DIR}/dist)
 set(KANTREL_DIST_BINARY ${PROJECT_BINARY_DIR}/dist)
 # Debian names the documentation folder after the package, in lower case.
@@ -72,14 +75,23 @@ list(GET weekday_names ${weekday} weekday_name)
 list(GET month_names ${month_index} month_name)
 set(KANTREL_RELEASE_DATE_RFC2822 "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000")
 configure_file(${KANTREL_DIST_SOURCE}/changelog.in ${KANTREL_DIST_BINARY}/changelog @ONLY)
-# Best compression and no time stamp in the header, as Debian asks.
+# Best compression and no time stamp in the header, as Debian asks of the
+# changelog and the manual page.
 add_custom_command(
   OUTPUT ${KANTREL_DIST_BINARY}/doc/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E copy ${KANTREL_DIST_BINARY}/changelog ${KANTREL_DIST_BINARY}/doc/changelog
   COMMAND gzip -9nf ${KANTREL_DIST_BINARY}/doc/changelog
   DEPENDS ${KANTREL_DIST_BINARY}/changelog
   VERBATIM)
-add_custom_target(kantrel_changelog ALL DEPENDS ${KANTREL_DIST_BINARY}/doc/changelog.gz)
+add_custom_command(
+  OUTPUT ${KANTREL_DIST_BINARY}/man/kantrel.1.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${KANTREL_DIST_SOURCE}/kantrel.1 ${KANTREL_DIST_BINARY}/man/kantrel.1
+  COMMAND gzip -9nf ${KANTREL_DIST_BINARY}/man/kantrel.1
+  DEPENDS ${KANTREL_DIST_SOURCE}/kantrel.1
+  VERBATIM)
+add_custom_target(kantrel_changelog ALL DEPENDS ${KANTREL_DIST_BINARY}/doc/changelog.gz
+                                                ${KANTREL_DIST_BINARY}/man/kantrel.1.gz)
+install(FILES ${KANTREL_DIST_BINARY}/man/kantrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${KANTREL_DIST_SOURCE}/copyright ${KANTREL_DIST_BINARY}/doc/changelog.gz
         DESTINATION ${KANTREL_DOC_DIR})
 
@@ -96,11 +108,21 @@ add_test(NAME dist_install_validates
                  -DDATADIR=${CMAKE_INSTALL_DATADIR}
                  -DBINDIR=${CMAKE_INSTALL_BINDIR}
                  -DDOCDIR=${KANTREL_DOC_DIR}
+                 -DMANDIR=${CMAKE_INSTALL_MANDIR}
                  -DDESKTOP_FILE_VALIDATE=${DESKTOP_FILE_VALIDATE}
                  -DAPPSTREAMCLI=${APPSTREAMCLI}
                  -DUPDATE_MIME_DATABASE=${UPDATE_MIME_DATABASE}
                  -P ${KANTREL_DIST_SOURCE}/validate_install.cmake)
 set_tests_properties(dist_install_validates PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 120)
+
+# --help and --version need no display and no engine, and the version they
+# print is the project's.
+add_test(NAME app_command_line_version COMMAND kantrel --version)
+set_tests_properties(app_command_line_version PROPERTIES
+  PASS_REGULAR_EXPRESSION "^Kantrel ${PROJECT_VERSION}\n$" TIMEOUT 30)
+add_test(NAME app_command_line_help COMMAND kantrel --help)
+set_tests_properties(app_command_line_help PROPERTIES
+  PASS_REGULAR_EXPRESSION "\\[ファイル\\.\\.\\.\\].*バージョンを表示します" TIMEOUT 30)
 
 # The Debian package. Library dependencies are read off the executable by
 # dpkg-shlibdeps; what it loads at run time without linking is named here.

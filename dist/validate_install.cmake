@@ -1,6 +1,6 @@
 # Run by CTest as a script: installs the build into a scratch root (DESTDIR)
 # and checks what lands there with the tools a desktop uses to read it.
-# Expects BUILD_DIR, ROOT, APP_ID, DATADIR, BINDIR, DOCDIR and the paths of
+# Expects BUILD_DIR, ROOT, APP_ID, DATADIR, BINDIR, DOCDIR, MANDIR and the paths of
 # DESKTOP_FILE_VALIDATE, APPSTREAMCLI and UPDATE_MIME_DATABASE.
 
 foreach(tool DESKTOP_FILE_VALIDATE APPSTREAMCLI UPDATE_MIME_DATABASE)
@@ -27,7 +27,8 @@ set(icons ${usr}/${DATADIR}/icons/hicolor)
 foreach(file ${usr}/${BINDIR}/kantrel ${desktop} ${metainfo}
              ${usr}/${DATADIR}/mime/packages/${APP_ID}.xml
              ${icons}/scalable/apps/${APP_ID}.svg
-             ${usr}/${DOCDIR}/copyright ${usr}/${DOCDIR}/changelog.gz)
+             ${usr}/${DOCDIR}/copyright ${usr}/${DOCDIR}/changelog.gz
+             ${usr}/${MANDIR}/man1/kantrel.1.gz)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -15,7 +15,7 @@ struct FileError {
         MissingFolder, // the folder meant to hold the file is missing or is a file
         InUse,
         NotRegularFile, // a FIFO, a device, a socket
-        TooLarge, // over the size this program reads
+        TooLarge,       // over the size this program reads
         Other,
     };
     Code code = Code::Other;

@@ -7,14 +7,23 @@
 class QString;
 
 // The playback states the engine reports, in libVLC's order.
-enum class EngineState { NothingSpecial, Opening, Buffering, Playing, Paused, Stopped, Ended, Error };
+enum class EngineState {
+    NothingSpecial,
+    Opening,
+    Buffering,
+    Playing,
+    Paused,
+    Stopped,
+    Ended,
+    Error
+};
 
 // The seam beneath AudioPlayer: one media player's worth of engine calls, one
 // method per libVLC call that the player makes. VlcEngine forwards them to
 // libVLC; tests put a scripted stand-in here so that window commands see exact
 // positions. Every method is called on the user-interface thread only.
 class AudioEngine {
-public:
+  public:
     virtual ~AudioEngine() = default;
 
     // libvlc_media_new_path on the engine's instance + libvlc_media_player_set_media;
@@ -31,6 +40,17 @@ public:
     virtual void set_time_ms(qint64 ms) = 0; // libvlc_media_player_set_time
     virtual int set_rate(float rate) = 0;    // libvlc_media_player_set_rate: 0 when accepted
     virtual void set_volume(int volume) = 0; // libvlc_audio_set_volume
+
+    // How far, in track milliseconds, the engine's position runs ahead of the
+    // sound a listener hears while playing at this rate, since playing started
+    // or resumed, or since a seek made while playing; 0 for an engine nobody
+    // hears. The player subtracts it, so that what it shows and stamps is the
+    // moment heard.
+    virtual double output_lead_ms(double rate, bool since_seek) const {
+        (void)rate;
+        (void)since_seek;
+        return 0.0;
+    }
 
     // The monotonic clock the player interpolates positions with; a stand-in
     // engine replaces it so that tests control time.

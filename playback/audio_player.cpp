@@ -45,8 +45,9 @@ double wall_ms(std::chrono::steady_clock::time_point t) {
 // would put the clock ahead of the sound by that delay for the whole run, so
 // the origin comes from the first answer that differs from it.
 struct AudioPlayer::Clock {
-    bool running = false;            // an origin is known
-    std::optional<qint64> standing;  // the answer before the engine moved on
+    bool running = false;           // an origin is known
+    bool since_seek = false;        // this run began with a seek made while playing
+    std::optional<qint64> standing; // the answer before the engine moved on
     double rate = 1.0;
     double origin_ms = 0.0;   // wall time, in ms, at which position 0 would have played
     qint64 last_answer = 0;   // the engine's latest answer in this run
@@ -123,22 +124,35 @@ qint64 AudioPlayer::get_time_ms() {
     const double rate = playback_late;
     const double bound = now - static_cast<double>(answer) / rate;
 
+    const double lead = player->output_lead_ms(rate, c.since_seek);
+    const auto heard = [lead](double engine_position) {
+        return static_cast<qint64>(std::llround(engine_position - lead));
+    };
+
     if (!c.running || c.rate != rate) {
         if (!c.standing)
             c.standing = answer;
         if (answer == *c.standing)
             return answer;
-        c = Clock{true, std::nullopt, rate, bound, answer, answer};
-        return answer;
+        // Until the sound catches up with it, the clock holds the position it
+        // showed while standing rather than step back a little; an engine
+        // that moved far back on its own is followed.
+        const qint64 shown = *c.standing;
+        const qint64 now_heard = heard(double(answer));
+        c = Clock{true, c.since_seek, std::nullopt, rate, bound, answer, now_heard};
+        if (static_cast<double>(shown - now_heard) <= REANCHOR_MS * rate)
+            c.last_returned = std::max(now_heard, shown);
+        return c.last_returned;
     }
 
     if (answer != c.last_answer) {
         const double estimate = (now - c.origin_ms) * rate;
-        if (static_cast<double>(c.last_returned - answer) > REANCHOR_MS * rate) {
+        if (static_cast<double>(c.last_returned) + lead - static_cast<double>(answer) >
+            REANCHOR_MS * rate) {
             // The engine is somewhere else entirely; holding the old value
             // until it caught up would freeze the clock for seconds.
-            c = Clock{true, std::nullopt, rate, bound, answer, answer};
-            return answer;
+            c = Clock{true, c.since_seek, std::nullopt, rate, bound, answer, heard(double(answer))};
+            return c.last_returned;
         }
         if (estimate - static_cast<double>(answer) > REANCHOR_MS * rate)
             c.origin_ms = bound;
@@ -148,7 +162,7 @@ qint64 AudioPlayer::get_time_ms() {
 
     double estimate = (now - c.origin_ms) * rate;
     estimate = std::min(estimate, static_cast<double>(c.last_answer) + LEAD_CAP_MS * rate);
-    qint64 position = std::max(static_cast<qint64>(std::llround(estimate)), c.last_returned);
+    qint64 position = std::max(heard(estimate), c.last_returned);
     const qint64 length = player->length_ms();
     if (length > 0)
         position = std::max(std::min(position, length), c.last_returned);
@@ -161,8 +175,10 @@ qint64 AudioPlayer::get_duration_ms() const {
 }
 
 void AudioPlayer::set_time_ms(qint64 ms) {
+    const bool playing = player->is_playing();
     player->set_time_ms(ms);
     restart_clock();
+    clock->since_seek = playing;
 }
 
 void AudioPlayer::set_rate(double rate) {
@@ -183,9 +199,8 @@ std::optional<PlaybackError> AudioPlayer::take_error() {
     if (watch == Watch::Nothing || !audio_path)
         return std::nullopt;
     const EngineState state = player->state();
-    const PlaybackError::Code code =
-        watch == Watch::Opening ? PlaybackError::Code::NotPlayable
-                                : PlaybackError::Code::PlaybackFailed;
+    const PlaybackError::Code code = watch == Watch::Opening ? PlaybackError::Code::NotPlayable
+                                                             : PlaybackError::Code::PlaybackFailed;
     if (state == EngineState::Error || (watch == Watch::Opening && state == EngineState::Ended)) {
         watch = Watch::Nothing;
         return PlaybackError{code, *audio_path};
@@ -210,6 +225,7 @@ std::optional<PlaybackError> AudioPlayer::take_error() {
 void AudioPlayer::restart_clock() {
     Clock& c = *clock;
     c.running = false;
+    c.since_seek = false;
     const qint64 answer = player->time_ms();
     c.standing = answer >= 0 ? std::optional<qint64>(answer) : std::nullopt;
 }

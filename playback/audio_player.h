@@ -14,7 +14,7 @@ class AudioEngine;
 // durations are milliseconds; the engine's -1 (no media) is passed on.
 // Used on the user-interface thread only.
 class AudioPlayer {
-public:
+  public:
     // The program's player: its own libVLC instance with "--quiet".
     AudioPlayer();
     // Tests put a stand-in engine (or a libVLC engine with extra options) here.
@@ -47,7 +47,7 @@ public:
     // The media player itself, for the window's direct volume call.
     AudioEngine& media_player() { return *player; }
 
-private:
+  private:
     void restart_clock();
 
     std::unique_ptr<AudioEngine> player;

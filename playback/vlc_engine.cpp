@@ -1,11 +1,16 @@
 #include "playback/vlc_engine.h"
 
+#include "playback/audio_demux.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -20,13 +25,23 @@ std::string reason_or(const char* fallback) {
     return message != nullptr ? message : fallback;
 }
 
+// Added after the caller's options, so they win. A track is one local file of
+// plain audio: a text named .mp3 that is a playlist or a streaming manifest
+// must not make the engine fetch URLs or open other files. Each track names
+// its one demuxer (set_media_path); a media without one opens nothing.
+const char* const CONFINED_OPTIONS[] = {
+    "--demux=none",
+    // Subtitle files beside the track would be looked for and opened.
+    "--no-sub-autodetect-file",
+    // A Matroska file asks for its linked segments from the folder.
+    "--no-mkv-preload-local-dir",
+    "--no-lua",
+    "--no-metadata-network-access",
+};
+
 // MPEG audio (mp3 and its kin): a file that starts with an ID3 tag or with an
 // MPEG audio frame header. ADTS (AAC) shares the sync word but has layer 0.
-bool is_mpeg_audio(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
+bool is_mpeg_audio(const QByteArray& head) {
     if (head.startsWith("ID3"))
         return true;
     if (head.size() < 2)
@@ -34,6 +49,77 @@ bool is_mpeg_audio(const QString& path) {
     const auto first = static_cast<unsigned char>(head[0]);
     const auto second = static_cast<unsigned char>(head[1]);
     return first == 0xFF && (second & 0xE0) == 0xE0 && (second & 0x06) != 0;
+}
+
+unsigned byte_at(const QByteArray& bytes, qsizetype i) {
+    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+}
+
+// The samples an MP3 encoder put before the music, as its LAME tag (in the
+// Xing/Info frame) records them, plus the decoder's own 529; 0 without a tag.
+// FFmpeg skips these and starts the track's time after them; libVLC's
+// position for such a file runs behind the decoded music by as much
+// (measured through a sound server with bench/heard_offset).
+qint64 mp3_priming_ms(const QByteArray& head) {
+    qsizetype at = 0;
+    if (head.startsWith("ID3") && head.size() >= 10) {
+        const qsizetype size = (byte_at(head, 6) << 21) | (byte_at(head, 7) << 14) |
+                               (byte_at(head, 8) << 7) | byte_at(head, 9);
+        at = 10 + size + ((byte_at(head, 5) & 0x10) ? 10 : 0);
+    }
+    while (at + 4 < head.size() &&
+           !(byte_at(head, at) == 0xFF && (byte_at(head, at + 1) & 0xE0) == 0xE0))
+        ++at;
+    if (at + 4 >= head.size())
+        return 0;
+    const unsigned version = (byte_at(head, at + 1) >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const unsigned rate_index = (byte_at(head, at + 2) >> 2) & 3;
+    const bool mono = (byte_at(head, at + 3) >> 6) == 3;
+    static constexpr int RATES[3] = {44100, 48000, 32000};
+    if (version == 1 || rate_index == 3)
+        return 0;
+    const int sample_rate = RATES[rate_index] / (version == 3 ? 1 : version == 2 ? 2 : 4);
+    const qsizetype side_info = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    qsizetype tag = at + 4 + side_info;
+    const QByteArray id = head.mid(tag, 4);
+    if (id != "Xing" && id != "Info")
+        return 0;
+    const unsigned flags = byte_at(head, tag + 7);
+    tag += 8;
+    tag += (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+    if (tag + 24 > head.size())
+        return 0;
+    const unsigned delay = (byte_at(head, tag + 21) << 4) | (byte_at(head, tag + 22) >> 4);
+    return std::llround((delay + 529) * 1000.0 / sample_rate);
+}
+
+// How far libVLC's position runs ahead of the sound heard through a sound
+// server, in track milliseconds, measured at these rates (bench/heard_offset):
+// at 1.0x its clock starts about 40 ms ahead of the first sample; at other
+// rates the time-stretching filter holds back more. Between the rates it is
+// interpolated, beyond them held.
+struct LeadPoint {
+    double rate;
+    double lead_ms;
+};
+constexpr LeadPoint LEADS[] = {{0.5, 83},  {0.75, 85}, {1.0, 33}, {1.25, 117},
+                               {1.5, 150}, {2.0, 174}, {3.0, 187}};
+// A seek made while playing restarts the sound with less held back: the lead
+// is smaller by about this much per unit of rate (measured at 1.0x and 2.0x).
+constexpr double SEEK_LEAD_DROP_MS = 16.0;
+constexpr double SEEK_LEAD_DROP_PER_RATE_MS = 55.0;
+
+double interpolated_lead(double rate) {
+    if (rate <= LEADS[0].rate)
+        return LEADS[0].lead_ms;
+    for (std::size_t i = 1; i < std::size(LEADS); ++i) {
+        if (rate <= LEADS[i].rate) {
+            const LeadPoint& a = LEADS[i - 1];
+            const LeadPoint& b = LEADS[i];
+            return a.lead_ms + (b.lead_ms - a.lead_ms) * (rate - a.rate) / (b.rate - a.rate);
+        }
+    }
+    return LEADS[std::size(LEADS) - 1].lead_ms;
 }
 
 } // namespace
@@ -46,6 +132,8 @@ void VlcEngine::PlayerRelease::operator()(libvlc_media_player_t* p) const {
 }
 
 VlcEngine::VlcEngine(const QStringList& args) {
+    for (const char* silent : {"--aout=adummy", "--aout=afile", "--aout=amem", "--aout=none"})
+        audible = audible && !args.contains(QString::fromLatin1(silent));
     // libvlc_new keeps no pointer to its arguments, but they must outlive the call.
     std::vector<QByteArray> storage;
     storage.reserve(args.size());
@@ -54,6 +142,8 @@ VlcEngine::VlcEngine(const QStringList& args) {
         storage.push_back(arg.toUtf8());
         argv.push_back(storage.back().constData());
     }
+    for (const char* option : CONFINED_OPTIONS)
+        argv.push_back(option);
     instance.reset(libvlc_new(static_cast<int>(argv.size()), argv.data()));
     if (!instance)
         throw std::runtime_error("libVLC could not be started: " +
@@ -72,18 +162,29 @@ bool VlcEngine::set_media_path(const QString& path) {
     const QFileInfo file(path);
     if (!file.isFile() || !file.isReadable())
         return false;
+    // Not plain audio: nothing is handed to the engine.
+    const AudioDemux demux = audio_demux_for_file(path);
+    if (demux.demux == nullptr)
+        return false;
     // libVLC takes local paths as UTF-8 on every platform, whatever the locale.
     std::unique_ptr<libvlc_media_t, MediaRelease> media(
         libvlc_media_new_path(instance.get(), path.toUtf8().constData()));
     if (!media)
         return false;
-    // libVLC's own MPEG audio reader places seeks by the bitrate of the first
-    // frames; in a file without a seek index (no Xing/Info header) a seek made
-    // after the player sat paused for a second lands seconds away, and the
-    // length it reports drifts. The FFmpeg reader lands where asked and
-    // reports one length.
-    if (is_mpeg_audio(path))
-        libvlc_media_add_option(media.get(), ":demux=avformat");
+    libvlc_media_add_option(media.get(), (QByteArray(":demux=") + demux.demux).constData());
+    if (demux.avformat_format != nullptr)
+        libvlc_media_add_option(
+            media.get(), (QByteArray(":avformat-format=") + demux.avformat_format).constData());
+    // libVLC's position for an mp3 with an encoder's priming runs behind the
+    // music FFmpeg decodes (and the waveform draws) by the priming.
+    priming_ms = 0;
+    if (demux.avformat_format != nullptr) {
+        QFile opened(path);
+        const QByteArray head =
+            opened.open(QIODevice::ReadOnly) ? opened.read(64 * 1024) : QByteArray();
+        if (is_mpeg_audio(head))
+            priming_ms = mp3_priming_ms(head);
+    }
     // The player takes its own reference; ours goes when `media` does.
     libvlc_media_player_set_media(player.get(), media.get());
     return true;
@@ -128,17 +229,27 @@ bool VlcEngine::is_playing() const {
     return libvlc_media_player_is_playing(player.get()) != 0;
 }
 qint64 VlcEngine::time_ms() const {
-    return libvlc_media_player_get_time(player.get());
+    // 0 stays 0: a track loaded and not played yet stands at its start.
+    const qint64 time = libvlc_media_player_get_time(player.get());
+    return time > 0 ? time + priming_ms : time;
 }
 qint64 VlcEngine::length_ms() const {
-    return libvlc_media_player_get_length(player.get());
+    const qint64 length = libvlc_media_player_get_length(player.get());
+    return length > priming_ms ? length - priming_ms : length;
 }
 void VlcEngine::set_time_ms(qint64 ms) {
-    libvlc_media_player_set_time(player.get(), ms);
+    libvlc_media_player_set_time(player.get(), std::max<qint64>(ms - priming_ms, 0));
 }
 int VlcEngine::set_rate(float rate) {
     return libvlc_media_player_set_rate(player.get(), rate);
 }
 void VlcEngine::set_volume(int volume) {
     libvlc_audio_set_volume(player.get(), volume);
+}
+
+double VlcEngine::output_lead_ms(double rate, bool since_seek) const {
+    if (!audible)
+        return 0.0;
+    const double lead = interpolated_lead(rate);
+    return since_seek ? lead - SEEK_LEAD_DROP_MS - SEEK_LEAD_DROP_PER_RATE_MS * rate : lead;
 }

@@ -29,6 +29,7 @@ class VlcEngine : public AudioEngine {
     void set_time_ms(qint64 ms) override;
     int set_rate(float rate) override;
     void set_volume(int volume) override;
+    double output_lead_ms(double rate, bool since_seek) const override;
 
   private:
     struct InstanceRelease {
@@ -37,6 +38,14 @@ class VlcEngine : public AudioEngine {
     struct PlayerRelease {
         void operator()(libvlc_media_player_t* p) const;
     };
+
+    // False for the silent outputs tests and benchmarks use: nobody hears them,
+    // so the engine's position is the truth there.
+    bool audible = true;
+    // The encoder's priming at the start of the loaded MP3: libVLC's position
+    // runs behind the music the waveform shows by as much, so positions are
+    // shifted by it and both speak of the same moment.
+    qint64 priming_ms = 0;
 
     // Declared in this order so that the player is released before its instance.
     std::unique_ptr<libvlc_instance_t, InstanceRelease> instance;

@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Builds the lyric-text fuzz target with libFuzzer, ASan and UBSan into
-# build-fuzz/ and runs it for a bounded time (FUZZ_SECONDS, default 120).
-# Exits non-zero when the fuzzer finds a crash or a broken property.
-#
-# lrc_file.cpp is left out: it needs <expected>, which clang 14 cannot use
-# with libstdc++ 12. The reading it wraps (lyrics_file_reader.cpp) is fuzzed.
+# Builds the lyric-text fuzz target (CMake, KANTREL_FUZZ=ON: libFuzzer, ASan and
+# UBSan) into build-fuzz/ and runs it for a bounded time (FUZZ_SECONDS,
+# default 120). Exits non-zero when the fuzzer finds a crash or a broken
+# property.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,23 +13,10 @@ cxx="${FUZZ_CXX:-clang++}"
 
 mkdir -p "$out/corpus" "$out/artifacts"
 
-qt_flags="$(pkg-config --cflags Qt6Core)"
-qt_libs="$(pkg-config --libs Qt6Core icu-uc icu-i18n)"
-
-sources=(
-    "$root/fuzz/fuzz_lyrics.cpp"
-    "$root/lyrics/file_error.cpp"
-    "$root/lyrics/lrc_text.cpp"
-    "$root/lyrics/lyrics_file_reader.cpp"
-    "$root/lyrics/text_decoding.cpp"
-    "$root/lyrics/text_rules.cpp"
-    "$root/lyrics/time_tag.cpp"
-)
-
-# Qt is built with reduced relocations, so everything linking it must be PIC.
-"$cxx" -std=c++2b -g -O1 -fPIC -fno-omit-frame-pointer \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root" $qt_flags "${sources[@]}" $qt_libs -o "$out/fuzz_lyrics"
+cmake -S "$root" -B "$out" -DKANTREL_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+fuzzer="$out/fuzz/fuzz_lyrics"
+cmake --build "$out" --target fuzz_lyrics
 
 # A few seeds so the fuzzer starts from real lyric files, not from nothing.
 seed() { printf '%b' "$2" >"$out/corpus/seed_$1"; }
@@ -47,5 +32,5 @@ parallel=()
 if [ "$jobs" -gt 1 ]; then
     parallel=(-fork="$jobs")
 fi
-"$out/fuzz_lyrics" -max_total_time="$seconds" "${parallel[@]}" \
+"$fuzzer" -max_total_time="$seconds" "${parallel[@]}" \
     -artifact_prefix="$out/artifacts/" -print_final_stats=1 "$out/corpus"

@@ -9,18 +9,20 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev
   libvlc-dev libvlc-bin vlc-plugin-base
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavutil-dev
   libsndfile1-dev
   # lyric files in legacy encodings (Shift_JIS, EUC-JP, ...)
   libicu-dev
   # a font with Japanese glyphs, or every label shows boxes
   fonts-noto-cjk
-  # tests and fuzzing
-  clang libclang-rt-14-dev xvfb xauth
+  # Qt's own dialogs and buttons in Japanese
+  qt6-translations-l10n
+  # tests and fuzzing (the ffmpeg program encodes the tracks the decoder tests read)
+  clang libclang-rt-14-dev clang-format xvfb xauth ffmpeg
   # installing and packaging: icon rendering, validators, dpkg-shlibdeps
   librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev lintian
   # benchmarks and helper scripts
-  ffmpeg hyperfine time imagemagick python3
+  hyperfine time imagemagick python3
   # the heard-time benchmark plays through a private sound server and records it
   pulseaudio pulseaudio-utils libpulse-dev
 )

@@ -84,19 +84,25 @@ void PeakBuilder::add(const float* samples, std::size_t count) {
 
 TrackPeaks PeakBuilder::snapshot(qint64 expected_samples) const {
     TrackPeaks copy;
-    copy.block_size = peaks.block_size;
     copy.sample_count = std::max(expected_samples, peaks.sample_count);
+    // Early in a long track the blocks are still fine; laid out over the
+    // whole length they would need far more than the cap, so they are merged
+    // to the size the whole track will end with.
+    copy.block_size = std::max(peaks.block_size, final_block_size(copy.sample_count, cap));
+    const auto ratio = std::size_t(copy.block_size / peaks.block_size);
     const auto blocks = std::size_t((copy.sample_count + copy.block_size - 1) / copy.block_size);
-    copy.block_min.reserve(blocks);
-    copy.block_max.reserve(blocks);
-    copy.block_min = peaks.block_min;
-    copy.block_max = peaks.block_max;
-    if (filled > 0) {
-        copy.block_min.push_back(open_min);
-        copy.block_max.push_back(open_max);
-    }
-    copy.block_min.resize(blocks, FLT_MAX);
-    copy.block_max.resize(blocks, -FLT_MAX);
+    copy.block_min.assign(blocks, FLT_MAX);
+    copy.block_max.assign(blocks, -FLT_MAX);
+    const auto merge = [&](std::size_t k, float lo, float hi) {
+        float& min = copy.block_min[k / ratio];
+        float& max = copy.block_max[k / ratio];
+        min = std::min(min, lo);
+        max = std::max(max, hi);
+    };
+    for (std::size_t k = 0; k < peaks.block_min.size(); ++k)
+        merge(k, peaks.block_min[k], peaks.block_max[k]);
+    if (filled > 0)
+        merge(peaks.block_min.size(), open_min, open_max);
     return copy;
 }
 

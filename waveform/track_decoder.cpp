@@ -123,15 +123,40 @@ bool mix_down(const AVFrame& frame, float* out) {
     }
 }
 
+// Mono samples of a run of frames. The storage only grows and is never
+// cleared first: a chunk's few megabytes are reused, not faulted in again.
+class MonoBuffer {
+  public:
+    float* extend(std::size_t count) {
+        if (used + count > store.size())
+            store.resize(std::max(used + count, 2 * store.size()));
+        float* at = store.data() + used;
+        used += count;
+        return at;
+    }
+    void drop_last(std::size_t count) { used -= count; }
+    // Room for count samples in all, made at once rather than by doubling.
+    void reserve(std::size_t count) {
+        if (store.size() < count)
+            store.resize(count);
+    }
+    void clear() { used = 0; }
+    const float* data() const { return store.data(); }
+    std::size_t size() const { return used; }
+
+  private:
+    std::vector<float> store;
+    std::size_t used = 0;
+};
+
 // The frame's samples, channels averaged, appended to out. A frame in a
 // format this code does not know adds nothing.
-void append_mono(const AVFrame& frame, std::vector<float>& out, int& rate) {
+void append_mono(const AVFrame& frame, MonoBuffer& out, int& rate) {
     if (frame.nb_samples <= 0 || frame.ch_layout.nb_channels <= 0)
         return;
-    const std::size_t at = out.size();
-    out.resize(at + std::size_t(frame.nb_samples));
-    if (!mix_down(frame, out.data() + at)) {
-        out.resize(at);
+    const auto count = std::size_t(frame.nb_samples);
+    if (!mix_down(frame, out.extend(count))) {
+        out.drop_last(count);
         return;
     }
     if (rate == 0)
@@ -141,8 +166,8 @@ void append_mono(const AVFrame& frame, std::vector<float>& out, int& rate) {
 // Sends one packet (null to flush) and appends every frame the decoder then
 // has ready. A packet the decoder will not take is skipped and the next may
 // decode again, so a damaged stretch costs only itself.
-void decode_packet(AVCodecContext* codec, const AVPacket* packet, AVFrame* frame,
-                   std::vector<float>& out, int& rate) {
+void decode_packet(AVCodecContext* codec, const AVPacket* packet, AVFrame* frame, MonoBuffer& out,
+                   int& rate) {
     if (avcodec_send_packet(codec, packet) < 0)
         return;
     while (avcodec_receive_frame(codec, frame) == 0) {
@@ -221,7 +246,7 @@ std::expected<TrackPeaks, TrackError> read_in_order(const AudioSource& source, c
     if (!packet || !frame)
         return std::unexpected(TrackError{Code::OutOfMemory, {}});
     PeakBuilder builder = make_builder(control);
-    std::vector<float> mono;
+    MonoBuffer mono;
     int rate = 0;
     qint64 samples = 0;
     // A read error ends the track where it stands: a truncated file still
@@ -263,24 +288,27 @@ std::optional<int> preroll_packets(AVCodecID codec) {
     }
 }
 
-// Packets in a chunk: some seconds of sound, so that the preroll costs a few
-// per cent and a chunk's samples stay a few megabytes.
-constexpr std::size_t CHUNK_PACKETS = 384;
+// Samples in a chunk: ten seconds of sound, so that the preroll costs a few
+// per cent and a chunk's samples stay under two megabytes whatever the
+// codec's frame size. A packet count bounds chunks of packets without a length.
+constexpr qint64 CHUNK_SAMPLES = 384 * 1152;
+constexpr std::size_t CHUNK_PACKETS = 4096;
 
 struct Chunk {
     std::vector<PacketPtr> preroll;
     std::vector<PacketPtr> own;
     bool last = false;       // the decoder is flushed after the last chunk only
     qint64 end_position = 0; // bytes of the file read when the chunk was complete
+    qint64 samples = 0;      // as the demuxer states the packets' lengths
     // Written by the decoder thread before done is set, read after.
-    std::vector<float> mono;
+    MonoBuffer mono;
     int rate = 0;
     bool done = false;
 };
 
-// Decoder threads that take chunks in track order. Each chunk is decoded by a
-// fresh decoder, so the samples of chunk k depend only on its packets and the
-// preroll, never on which thread decoded what before.
+// Decoder threads that take chunks in track order. Each chunk starts from a
+// decoder in its initial state, so the samples of chunk k depend only on its
+// packets and the preroll, never on which thread decoded what before.
 class ChunkDecoders {
   public:
     ChunkDecoders(const AVCodec* codec, const AVCodecParameters* parameters, int threads)
@@ -314,6 +342,12 @@ class ChunkDecoders {
 
     // The next chunk in track order once it is decoded; null if it is not
     // within the wait.
+    // A folded chunk's buffer, for a later chunk to fill.
+    void recycle(MonoBuffer buffer) {
+        const std::lock_guard lock(mutex);
+        spare.push_back(std::move(buffer));
+    }
+
     std::shared_ptr<Chunk> take_next(std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex);
         if (!chunk_done.wait_for(lock, wait, [&] { return !order.empty() && order.front()->done; }))
@@ -326,6 +360,8 @@ class ChunkDecoders {
   private:
     void run() {
         const FramePtr frame(av_frame_alloc());
+        CodecPtr context;
+        MonoBuffer discarded;
         for (;;) {
             std::shared_ptr<Chunk> chunk;
             {
@@ -335,8 +371,13 @@ class ChunkDecoders {
                     return;
                 chunk = std::move(waiting.front());
                 waiting.pop_front();
+                if (!spare.empty()) {
+                    chunk->mono = std::move(spare.back());
+                    spare.pop_back();
+                    chunk->mono.clear();
+                }
             }
-            decode(*chunk, frame.get());
+            decode(*chunk, context, frame.get(), discarded);
             {
                 const std::lock_guard lock(mutex);
                 chunk->done = true;
@@ -345,11 +386,17 @@ class ChunkDecoders {
         }
     }
 
-    void decode(Chunk& chunk, AVFrame* frame) {
-        const CodecPtr context = open_decoder(codec, parameters);
+    // The thread's decoder is flushed between chunks, which leaves it as a
+    // fresh one: opening one per chunk costs more than some decoders' work.
+    void decode(Chunk& chunk, CodecPtr& context, AVFrame* frame, MonoBuffer& discarded) {
+        if (context)
+            avcodec_flush_buffers(context.get());
+        else
+            context = open_decoder(codec, parameters);
         if (!frame || !context)
             return;
-        std::vector<float> discarded;
+        // A frame's worth more than stated: the last chunk's flush.
+        chunk.mono.reserve(std::size_t(chunk.samples + std::max(parameters->frame_size, 8192)));
         int ignored_rate = 0;
         for (const PacketPtr& packet : chunk.preroll) {
             discarded.clear();
@@ -371,6 +418,7 @@ class ChunkDecoders {
     std::condition_variable chunk_done;
     std::deque<std::shared_ptr<Chunk>> waiting; // not yet taken by a thread
     std::deque<std::shared_ptr<Chunk>> order;   // not yet folded, in track order
+    std::vector<MonoBuffer> spare;
     std::atomic_bool stopping = false;
     std::vector<std::jthread> workers;
 };
@@ -401,11 +449,15 @@ std::expected<TrackPeaks, TrackError> read_in_chunks(const AudioSource& source, 
     qint64 samples = 0;
     ChunkDecoders decoders(source.decoder(), parameters.get(), threads);
     const auto fold_ready = [&](std::chrono::milliseconds wait) {
-        while (auto chunk = decoders.take_next(wait)) {
+        while (!reporter.cancelled()) {
+            const auto chunk = decoders.take_next(wait);
+            if (!chunk)
+                return;
             builder.add(chunk->mono.data(), chunk->mono.size());
             samples += qint64(chunk->mono.size());
             if (rate == 0)
                 rate = chunk->rate;
+            decoders.recycle(std::move(chunk->mono));
             reporter.tick(chunk->end_position, builder, samples);
             wait = std::chrono::milliseconds(0);
         }
@@ -423,6 +475,8 @@ std::expected<TrackPeaks, TrackError> read_in_chunks(const AudioSource& source, 
         }
     };
 
+    const AVRational time_base = source.audio_stream()->time_base;
+    const AVRational per_sample{1, std::max(1, parameters->sample_rate)};
     auto chunk = std::make_shared<Chunk>();
     while (av_read_frame(source.format(), packet.get()) >= 0) {
         if (packet->stream_index != source.stream_index()) {
@@ -433,12 +487,15 @@ std::expected<TrackPeaks, TrackError> read_in_chunks(const AudioSource& source, 
         if (!own)
             return std::unexpected(TrackError{Code::OutOfMemory, {}});
         av_packet_move_ref(own.get(), packet.get());
+        chunk->samples +=
+            own->duration > 0 ? av_rescale_q(own->duration, time_base, per_sample) : 0;
         chunk->own.push_back(std::move(own));
-        if (chunk->own.size() < CHUNK_PACKETS)
+        if (chunk->samples < CHUNK_SAMPLES && chunk->own.size() < CHUNK_PACKETS)
             continue;
         chunk->end_position = source.position();
         auto next = std::make_shared<Chunk>();
-        for (std::size_t i = chunk->own.size() - std::size_t(preroll); i < chunk->own.size(); ++i)
+        const std::size_t kept = std::min(chunk->own.size(), std::size_t(preroll));
+        for (std::size_t i = chunk->own.size() - kept; i < chunk->own.size(); ++i)
             next->preroll.emplace_back(av_packet_clone(chunk->own[i].get()));
         if (std::ranges::any_of(next->preroll, [](const PacketPtr& p) { return !p; }))
             return std::unexpected(TrackError{Code::OutOfMemory, {}});

@@ -16,8 +16,18 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -40,6 +50,14 @@ std::shared_ptr<DialogSeen> choose_next(MainWindow& window, const QString& path,
         return path;
     });
     return seen;
+}
+
+// Whether the last filter of a file dialog's filter string offers a file of
+// this name, as the dialog matches its patterns.
+bool last_filter_offers(const QString& filter, const QString& name) {
+    const QString last = filter.section(";;", -1);
+    const QString patterns = last.section('(', 1).section(')', 0, 0);
+    return QDir::match(patterns.split(' ', Qt::SkipEmptyParts), name);
 }
 
 QString audio_name(const WindowUnderTest& t) {
@@ -70,7 +88,7 @@ void write_all(const QString& path, const QByteArray& bytes) {
 class TestFileCommands : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         settings_ = std::make_unique<IsolatedSettings>();
         files_ = std::make_unique<QTemporaryDir>();
@@ -84,9 +102,12 @@ private slots:
         WindowUnderTest t;
         auto seen = choose_next(*t.window, {});
         t.trigger("open_audio");
+        t.wait_for_waveform();
         QCOMPARE(seen->caption, QString("音声を選択"));
         QCOMPARE(seen->directory, QDir::homePath());
-        QCOMPARE(seen->filter, QString("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*.*)"));
+        QCOMPARE(seen->filter, QString("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*)"));
+        // "All files" must offer a file whose name has no dot.
+        QVERIFY(last_filter_offers(seen->filter, "track"));
         QVERIFY(IsolatedSettings::store().allKeys().isEmpty());
         QVERIFY(t.engine->calls.filter("set_media").isEmpty());
         QCOMPARE(audio_name(t), QString("音声ファイル: (未読み込み)"));
@@ -105,6 +126,7 @@ private slots:
         WindowUnderTest t;
         choose_next(*t.window, track);
         t.trigger("open_audio");
+        t.wait_for_waveform();
 
         QCOMPARE(IsolatedSettings::store().value("last_audio_dir").toString(), folder);
         QCOMPARE(t.engine->calls.mid(t.engine->calls.indexOf("set_media:" + track)),
@@ -125,6 +147,7 @@ private slots:
         WindowUnderTest later;
         auto seen = choose_next(*later.window, {});
         later.trigger("open_audio");
+        later.wait_for_waveform();
         QCOMPARE(seen->directory, folder);
     }
 
@@ -138,8 +161,10 @@ private slots:
         WindowUnderTest t;
         choose_next(*t.window, track);
         t.trigger("open_audio");
+        t.wait_for_waveform();
         choose_next(*t.window, notes);
         t.trigger("open_audio");
+        t.wait_for_waveform();
 
         QCOMPARE(t.engine->media_path, notes);
         QCOMPARE(audio_name(t), QString("notes.mp3"));
@@ -165,7 +190,8 @@ private slots:
         t.trigger("open_lyrics");
         QCOMPARE(seen->caption, QString("歌詞ファイルを選択"));
         QCOMPARE(seen->directory, QDir::homePath());
-        QCOMPARE(seen->filter, QString("Lyrics (*.lrc *.txt);;All files (*.*)"));
+        QCOMPARE(seen->filter, QString("Lyrics (*.lrc *.txt);;All files (*)"));
+        QVERIFY(last_filter_offers(seen->filter, "lyrics"));
         QCOMPARE(IsolatedSettings::store().value("last_lyrics_dir").toString(), files_->path());
 
         QCOMPARE(header(t, "ti")->text(), QString("Later"));
@@ -173,24 +199,30 @@ private slots:
         QCOMPARE(header(t, "al")->text(), QString());
         QCOMPARE(header(t, "by")->text(), QString("edito"));
         QCOMPARE(header(t, "offset")->text(), QString("+200"));
-        const QStringList expected = {QChar(0xFEFF) + QString("[ti:Old]"), "[length:03:45]", "[TI:Loud]",
-                                      "[al:Spaced]", "", "[00:12.34]First line",
+        const QStringList expected = {QChar(0xFEFF) + QString("[ti:Old]"),
+                                      "[length:03:45]",
+                                      "[TI:Loud]",
+                                      "[al:Spaced]",
+                                      "",
+                                      "[00:12.34]First line",
                                       QString("全角\t")};
         QCOMPARE(t.shown_lines(), expected);
         QCOMPARE(current_row(*t.list()), -1);
         QVERIFY(t.edit_field()->text().isEmpty());
     }
 
-    // Another encoding is not guessed, but the loss is not silent either.
-    void open_lyrics_in_another_encoding_says_bytes_were_left_out() {
-        const QString path = files_->filePath("sjis.txt");
-        write_all(path, "\x83\x65\x83\x58\x83\x67\n"); // "テスト" in Shift JIS
+    // UTF-8 damaged in a few places is not read as another encoding, but the
+    // loss is not silent either.
+    void open_lyrics_with_broken_bytes_says_bytes_were_left_out() {
+        const QString path = files_->filePath("broken.txt");
+        write_all(path, "ひかりが満ちて窓を\xFF\xFE\x80あけた\n");
         WindowUnderTest t;
         choose_next(*t.window, path);
         t.trigger("open_lyrics");
-        QCOMPARE(t.shown_lines(), QStringList{"eXg"});
+        QCOMPARE(t.shown_lines(), QStringList{"ひかりが満ちて窓をあけた"});
         const QString message = t.status();
-        QVERIFY2(message.contains("sjis.txt") && message.contains("3 バイト"), qPrintable(message));
+        QVERIFY2(message.contains("broken.txt") && message.contains("3 バイト"),
+                 qPrintable(message));
 
         write_all(path, "正しい UTF-8\n");
         choose_next(*t.window, path);
@@ -248,9 +280,9 @@ private slots:
 
         const QString target = files_->filePath("my.song.lrc");
         QByteArray expected;
-        for (const char* line : {"[ti:Morning Song]", "[ar:Example Band]", "[by:editor]",
-                                 "[offset:-150]", "[00:12.34]First line", "", "[00:20.00]",
-                                 "[00:21.50]Second line"})
+        for (const char* line :
+             {"[ti:Morning Song]", "[ar:Example Band]", "[by:editor]", "[offset:-150]",
+              "[00:12.34]First line", "", "[00:20.00]", "[00:21.50]Second line"})
             expected += QByteArray(line) + line_end;
         QCOMPARE(read_all(target), expected);
         QCOMPARE(t.status(), "保存しました: " + target);
@@ -275,11 +307,13 @@ private slots:
         answer_next_modal([&question](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             question = box->windowTitle() + "|" + box->text();
-            QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+            QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()),
+                     box->button(QMessageBox::No));
             box->button(QMessageBox::No)->click();
         });
         t.trigger("save_lrc");
-        QCOMPARE(question, QString("上書き確認|song.lrc は既に存在します。\n上書きしてよろしいですか？"));
+        QCOMPARE(question,
+                 QString("上書き確認|song.lrc は既に存在します。\n上書きしてよろしいですか？"));
         QCOMPARE(read_all(target), QByteArray("old"));
         QCOMPARE(t.status(), QString("保存をキャンセルしました"));
 
@@ -309,6 +343,74 @@ private slots:
         QVERIFY(QFileInfo(files_->filePath("song.lrc")).isDir());
     }
 
+    // The save a user made on a full disk: ten imported lines over a small
+    // LRC file. It must say the disk is full, in Japanese, and leave the old
+    // file byte for byte. Needs a file system of its own, so root only.
+    void save_on_a_full_disk_warns_and_keeps_the_old_file() {
+        if (geteuid() != 0)
+            QSKIP("mounting a tmpfs needs root");
+        const QByteArray mount_point = QFile::encodeName(files_->path());
+        if (::mount("tmpfs", mount_point.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no tmpfs could be mounted");
+        const auto unmount = qScopeGuard([&] { umount2(mount_point.constData(), MNT_DETACH); });
+        const QString target = files_->filePath("song.lrc");
+        const QByteArray old = "[ti:old]\n[00:01.00]old line 12\n";
+        write_all(target, old);
+        {
+            QFile fill(files_->filePath("fill"));
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray page(4096, 'f');
+            while (fill.write(page) == page.size()) {
+            }
+        }
+        WindowUnderTest t;
+        t.open_track(files_->filePath("song.wav"));
+        QStringList lines;
+        for (int i = 0; i < 10; ++i)
+            lines << QString("[00:%1.00]imported line number %1 of ten").arg(10 + i);
+        t.put_lines(lines);
+        press_next_box_button(QMessageBox::Yes);
+        QString warning;
+        QTimer::singleShot(0, [&warning] {
+            answer_next_modal([&warning](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                warning = box->text();
+                box->accept();
+            });
+        });
+        t.trigger("save_lrc");
+        QVERIFY2(warning.contains("ディスクの空き容量が足りません"), qPrintable(warning));
+        QVERIFY(!t.status().startsWith("保存しました"));
+        QCOMPARE(read_all(target), old);
+        QCOMPARE(QDir(files_->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"fill", "song.lrc"}));
+    }
+
+    // A FIFO chosen as a lyric file is refused from its metadata: reading it
+    // would wait for a writer with the window frozen.
+    void open_lyrics_of_a_fifo_is_refused_at_once() {
+        const QString path = files_->filePath("lyrics.lrc");
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        std::atomic<bool> finished = false;
+        std::thread release([path, &finished] {
+            for (int i = 0; i < 80 && !finished; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+        });
+        WindowUnderTest t;
+        t.put_lines({"kept"});
+        choose_next(*t.window, path);
+        QElapsedTimer clock;
+        clock.start();
+        t.trigger("open_lyrics");
+        const qint64 elapsed = clock.elapsed();
+        finished = true;
+        release.join();
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(t.shown_lines(), QStringList{"kept"});
+        QVERIFY2(t.status().contains("通常のファイルではありません"), qPrintable(t.status()));
+    }
+
     // From a track and a pasted text to the LRC file's bytes, with the keys a
     // user presses.
     void whole_cycle() {
@@ -322,6 +424,7 @@ private slots:
 
         choose_next(w, track);
         t.trigger("open_audio");
+        t.wait_for_waveform();
         t.engine->length = 3000;
         t.engine->time = 0;
         QApplication::clipboard()->setText("first\r\nsecond\nthird\n");
@@ -344,7 +447,7 @@ private slots:
                  QByteArray("[ti:題名]\n[00:01.23]first\n[00:01.50]\n[00:02.00]second\nthird\n"));
     }
 
-private:
+  private:
     std::unique_ptr<IsolatedSettings> settings_;
     std::unique_ptr<QTemporaryDir> files_;
 };

@@ -40,8 +40,8 @@ class TestKeyTable : public QObject {
         QTest::addColumn<QKeySequence>("keys");
         QTest::addColumn<QString>("name");
         QTest::newRow("Return is called Enter") << QKeySequence(Qt::Key_Return) << "Enter";
-        QTest::newRow("with a modifier") << QKeySequence(Qt::SHIFT | Qt::Key_Return)
-                                         << "Shift+Enter";
+        QTest::newRow("with a modifier")
+            << QKeySequence(Qt::SHIFT | Qt::Key_Return) << "Shift+Enter";
         QTest::newRow("arrows are drawn") << QKeySequence(Qt::Key_Left) << "\u2190";
         QTest::newRow("other keys as the platform names them")
             << QKeySequence(Qt::Key_Backspace) << "Backspace";

@@ -100,6 +100,8 @@ class TestLineCommands : public QObject {
     void stamp_time_data();
     void stamp_time();
     void stamp_time_centres_next_line();
+    void stamps_take_off_the_reaction_time_data();
+    void stamps_take_off_the_reaction_time();
     void rows_hold_japanese_text();
     void keys_from_the_focused_edit_field();
 
@@ -157,7 +159,8 @@ void TestLineCommands::check_in_step() const {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QStringList saved = QString(utf8.decode(read_all(target))).split('\n');
     QCOMPARE(saved.takeLast(), QString()); // after the last line's break
-    for (const char* field : {"header_ti", "header_ar", "header_al", "header_by", "header_offset"}) {
+    for (const char* field :
+         {"header_ti", "header_ar", "header_al", "header_by", "header_offset"}) {
         if (!win->find<QLineEdit>(field)->text().isEmpty())
             saved.removeFirst();
     }
@@ -253,7 +256,7 @@ void TestLineCommands::stamp_time() {
     QFETCH(int, current_after);
     QFETCH(QString, edit_after);
 
-        win->put_lines(before);
+    win->put_lines(before);
     place_cursor(list(), current, selected);
     win->trigger("stamp_time");
 
@@ -267,8 +270,42 @@ void TestLineCommands::stamp_time() {
     QCOMPARE(held_row(), stamped ? std::optional<int>(current_after) : std::nullopt);
 }
 
+void TestLineCommands::stamps_take_off_the_reaction_time_data() {
+    QTest::addColumn<int>("reaction");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("none stored") << 0 << "1"
+                                 << "[01:23.45]";
+    QTest::newRow("at normal speed") << 150 << "1"
+                                     << "[01:23.30]";
+    QTest::newRow("at double speed twice the track") << 150 << "2"
+                                                     << "[01:23.15]";
+    QTest::newRow("at half speed") << 150 << "0.5"
+                                   << "[01:23.38]";
+    QTest::newRow("an early presser") << -50 << "1"
+                                      << "[01:23.50]";
+}
+
+void TestLineCommands::stamps_take_off_the_reaction_time() {
+    QFETCH(int, reaction);
+    QFETCH(QString, rate);
+    QFETCH(QString, tag);
+    QSettings("Velmorin", "Kantrel").setValue("tap_compensation_ms", reaction);
+    auto* field = win->find<QLineEdit>("rate_field");
+    field->setText(rate);
+    emit field->editingFinished();
+    win->put_lines({"a", "b"});
+    place_cursor(list(), 0, true);
+    win->trigger("stamp_time");
+    QCOMPARE(win->shown_lines().first(), tag + "a");
+    set_current_row(list(), 1);
+    win->trigger("stamp_blank");
+    QCOMPARE(win->shown_lines().at(1), tag);
+    QSettings("Velmorin", "Kantrel").remove("tap_compensation_ms");
+}
+
 void TestLineCommands::stamp_time_centres_next_line() {
-        QStringList many;
+    QStringList many;
     for (int i = 0; i < 200; ++i)
         many << QString("line %1").arg(i);
     win->put_lines(many);
@@ -302,7 +339,7 @@ void TestLineCommands::stamp_time_centres_next_line() {
 // All rows share one height, measured on one row; a Latin or empty line there
 // must not make the Japanese rows shorter than their text, at any font size.
 void TestLineCommands::rows_hold_japanese_text() {
-        const QStringList texts{"[00:01.00]歌詞の行です", "abc", ""};
+    const QStringList texts{"[00:01.00]歌詞の行です", "abc", ""};
     win->put_lines(texts);
     win->window->show();
     QVERIFY(QTest::qWaitForWindowExposed(win->window.get()));
@@ -315,17 +352,16 @@ void TestLineCommands::rows_hold_japanese_text() {
         QApplication::processEvents();
         for (int row = 0; row < texts.size(); ++row)
             QVERIFY2(row_rect(list(), row).height() >= needed,
-                     qPrintable(
-                         QString("font %1, row %2: %3 < %4")
-                             .arg(size)
-                             .arg(row)
-                             .arg(row_rect(list(), row).height())
-                             .arg(needed)));
+                     qPrintable(QString("font %1, row %2: %3 < %4")
+                                    .arg(size)
+                                    .arg(row)
+                                    .arg(row_rect(list(), row).height())
+                                    .arg(needed)));
     }
 }
 
 void TestLineCommands::keys_from_the_focused_edit_field() {
-        win->put_lines({"a", "b", "c"});
+    win->put_lines({"a", "b", "c"});
     win->window->show();
     win->window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(win->window.get()));
@@ -401,7 +437,7 @@ void TestLineCommands::inserting_commands() {
     QFETCH(QStringList, after);
     QFETCH(QString, message);
 
-        win->put_lines(before);
+    win->put_lines(before);
     place_cursor(list(), current, selected);
     win->edit_field()->setText("stale");
     win->trigger(command);
@@ -441,7 +477,7 @@ void TestLineCommands::move_line() {
     QFETCH(int, step);
     QFETCH(int, expected);
 
-        QStringList before;
+    QStringList before;
     for (int i = 0; i < count; ++i)
         before << QString("line %1").arg(i);
     win->put_lines(before);
@@ -462,7 +498,7 @@ void TestLineCommands::move_line() {
 }
 
 void TestLineCommands::hold_after_each_command() {
-        win->put_lines({"a", "b", "c"});
+    win->put_lines({"a", "b", "c"});
 
     // Stamping holds the next row but leaves the timer alone...
     set_current_row(list(), 0);
@@ -539,8 +575,8 @@ void TestLineCommands::delete_and_undo_data() {
     // only after that.
     QTest::newRow("undo after a clear takes back the clear")
         << QStringList{"a", "b", "c", "d", "e", "f"}
-        << QStringList{"row 4", "delete", "clear", "undo"}
-        << QStringList{"a", "b", "c", "d", "f"} << 4 << 1 << "全行削除を元に戻しました";
+        << QStringList{"row 4", "delete", "clear", "undo"} << QStringList{"a", "b", "c", "d", "f"}
+        << 4 << 1 << "全行削除を元に戻しました";
     QTest::newRow("undo after new lines came in takes them back")
         << abcd << QStringList{"row 3", "delete", "replace x y", "undo"}
         << QStringList{"a", "b", "c"} << 2 << 1 << "クリップボード取込を元に戻しました";
@@ -557,7 +593,7 @@ void TestLineCommands::delete_and_undo() {
     QFETCH(int, stack_after);
     QFETCH(QString, message);
 
-        win->put_lines(before);
+    win->put_lines(before);
     for (const QString& step : steps) {
         if (step.startsWith("row "))
             set_current_row(list(), step.mid(4).toInt());
@@ -589,7 +625,7 @@ void TestLineCommands::delete_and_undo() {
 }
 
 void TestLineCommands::clear_all_lines() {
-    
+
     // Nothing to clear: a message and no question.
     {
         NoQuestion no_question;
@@ -658,7 +694,7 @@ void TestLineCommands::import_clipboard() {
     QFETCH(QString, clipboard);
     QFETCH(QStringList, expected);
 
-        QGuiApplication::clipboard()->setText(clipboard);
+    QGuiApplication::clipboard()->setText(clipboard);
     NoQuestion no_question;
     win->trigger("import_clipboard");
     QVERIFY(!no_question.asked);
@@ -676,7 +712,7 @@ void TestLineCommands::import_clipboard() {
 }
 
 void TestLineCommands::import_over_existing_lines() {
-        win->put_lines({"old 1", "old 2"});
+    win->put_lines({"old 1", "old 2"});
     set_current_row(list(), 1);
     win->trigger("delete_line");
     QGuiApplication::clipboard()->setText("new 1\nnew 2\n");
@@ -724,7 +760,7 @@ void TestLineCommands::apply_edit() {
     QFETCH(QString, typed);
     QFETCH(QStringList, after);
 
-        win->put_lines({"a", "b", "c"});
+    win->put_lines({"a", "b", "c"});
     place_cursor(list(), 1, selected);
     win->edit_field()->setText(typed);
     win->find<QPushButton>("apply_edit_button")->click();
@@ -750,7 +786,7 @@ void TestLineCommands::double_click_seek() {
     QFETCH(QString, line);
     QFETCH(QStringList, seeks);
 
-        win->put_lines({"other", line});
+    win->put_lines({"other", line});
     set_current_row(list(), 0);
     emit list().doubleClicked(list().model()->index(1, 0));
 

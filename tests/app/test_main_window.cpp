@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton* button_with_text(QWidget* root, const QString& text) {
@@ -46,14 +48,14 @@ void show_and_activate(MainWindow& window) {
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { settings_ = std::make_unique<IsolatedSettings>(); }
     void cleanup() { settings_.reset(); }
 
     void window_and_left_pane() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        QCOMPARE(w.windowTitle(), QString("Kantrel(Velmorin)"));
+        QCOMPARE(w.windowTitle(), QString("Kantrel"));
         QCOMPARE(w.size(), QSize(1200, 760));
 
         auto* header = t.find<QGroupBox>("header_fields");
@@ -66,7 +68,8 @@ private slots:
                                     "header_offset"};
         QCOMPARE(form->rowCount(), 5);
         for (int row = 0; row < 5; ++row) {
-            auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            auto* label =
+                qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
             QVERIFY(label);
             QCOMPARE(label->text(), meta_texts[row]);
             auto* field = t.find<QLineEdit>(fields[row]);
@@ -81,7 +84,7 @@ private slots:
         QCOMPARE(audio_name->alignment(), Qt::AlignCenter);
         auto* wave = t.find<WaveformView>("waveform_view");
         QVERIFY(!wave->has_picture());
-        QCOMPARE(wave->minimumHeight(), 220);
+        QCOMPARE(wave->minimumHeight(), 56);
         QCOMPARE(wave->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(wave->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
         QVERIFY(label_with_text(&w, "再生位置:"));
@@ -102,9 +105,17 @@ private slots:
         QCOMPARE(rate->minimumWidth(), 60);
         QCOMPARE(rate->maximumWidth(), 60);
         QCOMPARE(rate->alignment(), Qt::AlignCenter);
-        auto* validator = qobject_cast<const QDoubleValidator*>(rate->validator());
+        // Two decimals at most, either decimal mark, no bounds.
+        const QValidator* validator = rate->validator();
         QVERIFY(validator);
-        QCOMPARE(validator->decimals(), 2);
+        for (QString typed : {"2.5", "2,5", "0.25", "15e-1", "9"}) {
+            int at = 0;
+            QVERIFY2(validator->validate(typed, at) == QValidator::Acceptable, qPrintable(typed));
+        }
+        for (QString typed : {"2.555", "2,555", "abc", "2.5.1"}) {
+            int at = 0;
+            QVERIFY2(validator->validate(typed, at) == QValidator::Invalid, qPrintable(typed));
+        }
         QVERIFY(label_with_text(&w, "\u3000音量\u3000:"));
         auto* volume = t.find<QSlider>("volume_slider");
         QCOMPARE(volume->orientation(), Qt::Horizontal);
@@ -128,8 +139,7 @@ private slots:
         QCOMPARE(panes->count(), 2);
         QVERIFY(panes->widget(0)->isAncestorOf(t.find<QGroupBox>("header_fields")));
         QVERIFY(panes->widget(1)->isAncestorOf(t.list()));
-        QCOMPARE(panes->widget(0)->minimumWidth(), 1);
-        QCOMPARE(panes->widget(1)->minimumWidth(), 1);
+        QVERIFY(panes->childrenCollapsible());
 
         QVERIFY(w.statusBar());
         QCOMPARE(w.statusBar()->parent(), &w);
@@ -138,24 +148,32 @@ private slots:
         QCOMPARE(timer->interval(), 50);
         QVERIFY(!timer->isSingleShot());
 
-        const QStringList footer_texts = {
-            "音楽ファイルを開く", "歌詞ファイルを開く", "クリップボード取込",
-            "タイムスタンプ (Enter)", "間奏タイムスタンプ (Shift+Enter)", "歌詞を全て削除",
-            "lrc書き出し", "設定", "ヘルプ"};
+        const QStringList footer_texts = {"音楽ファイルを開く",
+                                          "歌詞ファイルを開く",
+                                          "クリップボード取込",
+                                          "タイムスタンプ (Enter)",
+                                          "間奏タイムスタンプ (Shift+Enter)",
+                                          "歌詞を全て削除",
+                                          "lrc書き出し",
+                                          "設定",
+                                          "ヘルプ"};
         auto* footer = t.find<FooterBar>("footer");
         const auto buttons = footer->findChildren<QPushButton*>();
         QCOMPARE(buttons.size(), footer_texts.size());
         for (int i = 0; i < buttons.size(); ++i) {
             QCOMPARE(buttons[i]->text(), footer_texts[i]);
-            QCOMPARE(buttons[i]->minimumWidth(), 120);
+            QCOMPARE(buttons[i]->minimumWidth(), std::max(120, buttons[i]->sizeHint().width()));
             QCOMPARE(buttons[i]->maximumWidth(), 300);
         }
         const QMargins margins = footer->layout()->contentsMargins();
         QCOMPARE(margins, QMargins(8, 6, 8, 6));
         QCOMPARE(footer->layout()->spacing(), 4);
 
-        // Never narrower than 120 nor wider than 300, whatever the window's width.
+        // Never narrower than 120 nor than its text, nor wider than 300,
+        // whatever the window's width.
         show_and_activate(w);
+        for (auto* button : buttons)
+            QCOMPARE(button->minimumWidth(), std::max(120, button->sizeHint().width()));
         for (int width : {400, 2400}) {
             w.resize(width, 760);
             QApplication::processEvents();
@@ -309,8 +327,9 @@ private slots:
         const QStringList lines = text.split('\n');
         QCOMPARE(lines.size(), 19);
         QCOMPARE(lines[0], QString("【保存処理について】"));
-        QCOMPARE(lines[1], QString("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと"
-                                   "同ディレクトリに「音楽ファイル名.lrc」として保存されます。"));
+        QCOMPARE(lines[1],
+                 QString("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと"
+                         "同ディレクトリに「音楽ファイル名.lrc」として保存されます。"));
         QCOMPARE(lines[2], QString());
         QCOMPARE(lines[3], QString("【操作説明】"));
         QCOMPARE(lines[4], QString("Enter: タイムスタンプ付与"));
@@ -389,7 +408,7 @@ private slots:
         QCOMPARE(t.list()->font().pointSize(), 12);
     }
 
-private:
+  private:
     std::unique_ptr<IsolatedSettings> settings_;
 };
 

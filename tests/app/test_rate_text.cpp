@@ -13,6 +13,9 @@ class TestRateText : public QObject {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
         QTest::newRow("plain") << "1.5" << 1.5;
+        QTest::newRow("comma as decimal mark") << "2,5" << 2.5;
+        QTest::newRow("comma with exponent") << "15,0e-1" << 1.5;
+        QTest::newRow("comma with no digit before it") << ",75" << 0.75;
         QTest::newRow("whole number") << "2" << 2.0;
         QTest::newRow("exponent form") << "15e-1" << 1.5;
         QTest::newRow("capital exponent with plus") << "0.25E+1" << 2.5;
@@ -45,8 +48,9 @@ class TestRateText : public QObject {
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << "";
         QTest::newRow("only spaces") << "   ";
-        QTest::newRow("comma as decimal mark") << "1,5";
-        QTest::newRow("comma as thousands separator") << "1,000";
+        QTest::newRow("comma and point together") << "1,000.5";
+        QTest::newRow("two commas") << "1,2,3";
+        QTest::newRow("only a comma") << ",";
         QTest::newRow("letters") << "abc";
         QTest::newRow("exponent without digits") << "1e";
         QTest::newRow("exponent with only a sign") << "1e+";

@@ -1,7 +1,10 @@
+#include "app/calibration_dialog.h"
 #include "app/error_text.h"
 #include "app/footer_bar.h"
 #include "app/settings_dialog.h"
 #include "app/waveform_view.h"
+#include "playback/audio_player.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/window_harness.h"
 #include "waveform/track_peaks.h"
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
@@ -96,7 +100,8 @@ void answer_colour_chooser(QColor pick, QColor* started_at) {
 // would only repeat what failed_redraw_is_reported_and_settings_stay shows.
 #define SKIP_UNLESS_DECODABLE(path)                                                                \
     if (const auto peaks = read_track_peaks(path); !peaks)                                         \
-        QSKIP(qPrintable("the waveform library cannot read the fixture: " + error_text(peaks.error())));
+        QSKIP(qPrintable("the waveform library cannot read the fixture: " +                        \
+                         error_text(peaks.error())));
 
 bool has_colour(const QImage& image, QColor colour) {
     for (int y = 0; y < image.height(); ++y)
@@ -131,9 +136,14 @@ class TestSettings : public QObject {
     void acceptance_stores_applies_and_reports();
     void ending_without_acceptance_changes_nothing_data();
     void ending_without_acceptance_changes_nothing();
-    void colour_chooser_starts_white_and_cancel_keeps_colour_data();
-    void colour_chooser_starts_white_and_cancel_keeps_colour();
+    void colour_chooser_starts_at_the_colour_and_cancel_keeps_it_data();
+    void colour_chooser_starts_at_the_colour_and_cancel_keeps_it();
+    void colour_text_naming_no_colour_starts_white_without_a_swatch();
     void font_reaches_exactly_the_editing_widgets();
+    void large_font_keeps_the_controls_and_the_screen();
+    void calibration_sums_up_the_presses_data();
+    void calibration_sums_up_the_presses();
+    void measured_mean_lands_in_the_field_and_the_store();
     void start_up_applies_stored_font_size_data();
     void start_up_applies_stored_font_size();
     void acceptance_redraws_open_track_in_chosen_colours_data();
@@ -181,12 +191,10 @@ void TestSettings::dialog_presets_from_store_data() {
         << "背景色: black" << 0;
     // Qt reads these as colours, but the picture does not draw with them.
     QTest::newRow("colour texts the picture refuses read defaults")
-        << Store{{"wave_color", "transparent"}, {"wave_bg_color", "#fff"}} << 12
-        << "波形の色: lime"
+        << Store{{"wave_color", "transparent"}, {"wave_bg_color", "#fff"}} << 12 << "波形の色: lime"
         << "背景色: black" << 0;
     QTest::newRow("named and #rrggbb colours kept")
-        << Store{{"wave_color", "Navy"}, {"wave_bg_color", "#0a0b0c"}} << 12
-        << "波形の色: Navy"
+        << Store{{"wave_color", "Navy"}, {"wave_bg_color", "#0a0b0c"}} << 12 << "波形の色: Navy"
         << "背景色: #0a0b0c" << 0;
 }
 
@@ -273,6 +281,9 @@ void TestSettings::acceptance_stores_applies_and_reports() {
     Store written = read_store();
     for (const QString& key : written.keys())
         written[key] = written[key].toString();
+    // Acceptance also writes the reaction time, here the untouched 0.
+    if (!expected.contains("tap_compensation_ms"))
+        expected["tap_compensation_ms"] = 0;
     for (const QString& key : expected.keys())
         expected[key] = expected[key].toString();
     QCOMPARE(written, expected);
@@ -311,38 +322,54 @@ void TestSettings::ending_without_acceptance_changes_nothing() {
     QCOMPARE(window.status(), QString());
 }
 
-void TestSettings::colour_chooser_starts_white_and_cancel_keeps_colour_data() {
+void TestSettings::colour_chooser_starts_at_the_colour_and_cancel_keeps_it_data() {
     QTest::addColumn<bool>("background");
     QTest::newRow("stroke colour") << false;
     QTest::newRow("background colour") << true;
 }
 
-void TestSettings::colour_chooser_starts_white_and_cancel_keeps_colour() {
+void TestSettings::colour_chooser_starts_at_the_colour_and_cancel_keeps_it() {
     QFETCH(bool, background);
     SettingsDialog dialog(12, "lf", "lime", "black");
     QPushButton* button = background ? dialog.btn_bg : dialog.btn_wave;
     QPushButton* other = background ? dialog.btn_wave : dialog.btn_bg;
     const QString prefix = background ? "背景色: " : "波形の色: ";
     const QString other_text = other->text();
+    const auto swatch = [](QPushButton* b) {
+        const QImage image = b->icon().pixmap(b->iconSize()).toImage();
+        return image.isNull() ? QColor() : image.pixelColor(image.rect().center());
+    };
+    QCOMPARE(swatch(button), QColor(background ? "black" : "lime"));
 
     QColor started;
     answer_colour_chooser(QColor(0x12, 0xAB, 0xCD), &started);
     button->click();
-    QCOMPARE(started, QColor(Qt::white));
+    QCOMPARE(started, QColor(background ? "black" : "lime"));
     QCOMPARE(button->text(), prefix + "#12abcd");
+    QCOMPARE(swatch(button), QColor(0x12, 0xAB, 0xCD));
 
-    // The chooser opens at white again, not at the colour just chosen, and
-    // cancelling it keeps that colour.
+    // The chooser opens at the colour just chosen, and cancelling it keeps
+    // that colour.
     started = QColor();
     answer_colour_chooser(QColor(), &started);
     button->click();
-    QCOMPARE(started, QColor(Qt::white));
+    QCOMPARE(started, QColor(0x12, 0xAB, 0xCD));
     QCOMPARE(button->text(), prefix + "#12abcd");
     QCOMPARE(other->text(), other_text);
 
     const ChosenSettings chosen = dialog.get_settings();
     QCOMPARE(background ? chosen.wave_bg_color : chosen.wave_color, "#12abcd");
     QCOMPARE(background ? chosen.wave_color : chosen.wave_bg_color, background ? "lime" : "black");
+}
+
+void TestSettings::colour_text_naming_no_colour_starts_white_without_a_swatch() {
+    SettingsDialog dialog(12, "lf", "not a colour", "black");
+    QVERIFY(dialog.btn_wave->icon().isNull());
+    QColor started;
+    answer_colour_chooser(QColor(), &started);
+    dialog.btn_wave->click();
+    QCOMPARE(started, QColor(Qt::white));
+    QCOMPARE(dialog.get_settings().wave_color, "not a colour");
 }
 
 void TestSettings::font_reaches_exactly_the_editing_widgets() {
@@ -368,27 +395,30 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
         QList<QWidget*> grown = {window.list(),
                                  window.edit_field(),
                                  labelled("選択行編集"),
-                                 labelled("再生位置:"),
-                                 window.find<QLabel>("clock"),
-                                 labelled("\u3000音量\u3000:"),
                                  window.find<QPushButton>("apply_edit_button"),
                                  window.find<QPushButton>("insert_line_button"),
                                  window.find<QPushButton>("delete_line_button"),
-                                 window.find<QWidget>("footer"),
                                  window.find<QWidget>("header_fields"),
                                  window.find<QWidget>("audio_name")};
         for (QWidget* header : window.find<QWidget>("header_fields")->findChildren<QWidget*>())
             grown << header;
-        QCOMPARE(grown.size(), 12 + 10);
-        const auto footer_buttons = window.find<QWidget>("footer")->findChildren<QPushButton*>();
-        QCOMPARE(footer_buttons.size(), 9);
-        for (QPushButton* button : footer_buttons)
-            grown << button;
+        QCOMPARE(grown.size(), 8 + 10);
         for (QWidget* widget : grown)
             QVERIFY2(widget->font().pointSize() == size,
                      qPrintable(widget->objectName() + widget->metaObject()->className()));
 
-        QList<QWidget*> kept = {window.find<QLineEdit>("rate_field"), window.window->statusBar()};
+        // The transport and the footer keep their size, so that a large lyric
+        // font cannot push them out of the window.
+        QList<QWidget*> kept = {window.find<QLineEdit>("rate_field"),
+                                window.window->statusBar(),
+                                labelled("再生位置:"),
+                                window.find<QLabel>("clock"),
+                                labelled("\u3000音量\u3000:"),
+                                window.find<QWidget>("footer")};
+        const auto footer_buttons = window.find<QWidget>("footer")->findChildren<QPushButton*>();
+        QCOMPARE(footer_buttons.size(), 9);
+        for (QPushButton* button : footer_buttons)
+            kept << button;
         for (QPushButton* button : window.window->findChildren<QPushButton*>()) {
             const QString text = button->text();
             if (text == "再生/一時停止(Space)" || text == "-0.25x" || text == "1.0x" ||
@@ -398,14 +428,112 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
         for (QLabel* label : window.window->findChildren<QLabel*>())
             if (label->text() == "速度:")
                 kept << label;
-        QCOMPARE(kept.size(), 7);
+        QCOMPARE(kept.size(), 6 + 9 + 5);
         for (QWidget* widget : kept)
-            QCOMPARE(widget->font().pointSize(), default_point_size);
+            QVERIFY2(widget->font().pointSize() == default_point_size,
+                     qPrintable(widget->objectName() + widget->metaObject()->className()));
 
         // A dialog over the window does not inherit the lyric size.
         SettingsDialog dialog(size, "lf", "lime", "black", window.window.get());
         QCOMPARE(dialog.btn_wave->font().pointSize(), default_point_size);
     }
+}
+
+void TestSettings::large_font_keeps_the_controls_and_the_screen() {
+    WindowUnderTest under_test;
+    const WindowUnderTest& window = under_test;
+    window.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.window.get()));
+    QPushButton* footer_button =
+        window.find<QWidget>("footer")->findChildren<QPushButton*>().first();
+    QLabel* clock = window.find<QLabel>("clock");
+    const int button_height = footer_button->height();
+    const int clock_height = clock->sizeHint().height();
+    const QSize room = window.window->screen()->availableGeometry().size();
+    run_settings(window, [](SettingsDialog* dialog) {
+        dialog->font_size_spin->setValue(20);
+        dialog->accept();
+    });
+    QApplication::processEvents();
+    QCOMPARE(footer_button->height(), button_height);
+    QCOMPARE(clock->sizeHint().height(), clock_height);
+    // The window may not be made larger than the screen it is on.
+    QVERIFY(window.window->maximumHeight() <= room.height());
+    QVERIFY(window.window->maximumWidth() <= room.width());
+    window.window->hide();
+}
+
+namespace {
+
+// Plays the measurement on a stand-in player: presses Enter at each click
+// plus its lateness (wall ms; the measurement plays at 1.0x), then lets the
+// track run out.
+void tap_along(CalibrationDialog& dialog, FakeEngine& engine, const QList<int>& lateness) {
+    dialog.findChild<QPushButton*>("calibration_start")->click();
+    const auto clicks = CalibrationDialog::click_positions();
+    for (int i = 0; i < lateness.size(); ++i) {
+        engine.time = clicks[std::size_t(i)] + lateness[i];
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    }
+    engine.time = clicks.back() + 900;
+    QTRY_VERIFY(!engine.playing);
+}
+
+} // namespace
+
+void TestSettings::calibration_sums_up_the_presses_data() {
+    QTest::addColumn<QList<int>>("lateness");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("steady") << QList<int>{120, 120, 120, 120, 120, 120, 120, 120, 120, 120}
+                            << "平均 120 ms、ばらつき 0 ms (10 回)";
+    QTest::addRow("uneven") << QList<int>{100, 140, 100, 140, 100, 140,
+                                          100, 140, 100, 140, 100, 140}
+                            << "平均 120 ms、ばらつき 20 ms (12 回)";
+    QTest::addRow("early") << QList<int>{-30, -50, -30, -50, -30, -50, -30, -50}
+                           << "平均 -40 ms、ばらつき 10 ms (8 回)";
+    QTest::addRow("too few presses")
+        << QList<int>{120, 120, 120, 120, 120}
+        << "クリックに合わせた打鍵が 8 回に足りません。もう一度測定してください。";
+}
+
+void TestSettings::calibration_sums_up_the_presses() {
+    QFETCH(QList<int>, lateness);
+    QFETCH(QString, shown);
+    auto owned = std::make_unique<FakeEngine>();
+    FakeEngine* engine = owned.get();
+    CalibrationDialog dialog(std::make_unique<AudioPlayer>(std::move(owned)));
+    dialog.show();
+    tap_along(dialog, *engine, lateness);
+    QVERIFY(QFile::exists(engine->media_path)); // the click track it played
+    QCOMPARE(dialog.findChild<QLabel*>("calibration_status")->text(), shown);
+    auto* store = dialog.findChild<QPushButton*>("calibration_store");
+    QCOMPARE(store->isEnabled(), lateness.size() >= 8);
+    QCOMPARE(dialog.result().has_value(), lateness.size() >= 8);
+}
+
+void TestSettings::measured_mean_lands_in_the_field_and_the_store() {
+    WindowUnderTest window;
+    FakeEngine* engine = nullptr;
+    window.window->set_calibration_player([&engine] {
+        auto owned = std::make_unique<FakeEngine>();
+        engine = owned.get();
+        return std::make_unique<AudioPlayer>(std::move(owned));
+    });
+    bool measured = false;
+    run_settings(window, [&](SettingsDialog* dialog) {
+        answer_next_modal([&](QWidget* modal) {
+            auto* measuring = qobject_cast<CalibrationDialog*>(modal);
+            QVERIFY(measuring && engine);
+            tap_along(*measuring, *engine, {90, 110, 90, 110, 90, 110, 90, 110});
+            measuring->findChild<QPushButton*>("calibration_store")->click();
+            measured = true;
+        });
+        dialog->btn_measure->click();
+        QCOMPARE(dialog->tap_compensation_spin->value(), 100);
+        dialog->accept();
+    });
+    QVERIFY(measured);
+    QCOMPARE(read_store().value("tap_compensation_ms").toInt(), 100);
 }
 
 void TestSettings::start_up_applies_stored_font_size_data() {
@@ -424,7 +552,8 @@ void TestSettings::start_up_applies_stored_font_size() {
         fill_store({{"lyrics_font_size", stored}});
     WindowUnderTest under_test;
     QCOMPARE(under_test.list()->font().pointSize(), applied);
-    QCOMPARE(under_test.find<QWidget>("footer")->font().pointSize(), applied);
+    QCOMPARE(under_test.find<QWidget>("header_fields")->font().pointSize(), applied);
+    QCOMPARE(under_test.find<QWidget>("footer")->font().pointSize(), default_point_size);
     QCOMPARE(QApplication::font().pointSize(), default_point_size);
     // Start-up reads the store and writes nothing back.
     QCOMPARE(read_store().contains("lyrics_font_size"), stored.isValid());
@@ -458,8 +587,7 @@ void TestSettings::acceptance_redraws_open_track_in_chosen_colours() {
 
     run_settings(window, [](SettingsDialog* dialog) { dialog->accept(); });
 
-    QVERIFY2(window.status().startsWith(SAVED_PREFIX + " ("),
-             qPrintable(window.status()));
+    QVERIFY2(window.status().startsWith(SAVED_PREFIX + " ("), qPrintable(window.status()));
     const QImage drawn = shown_picture(window);
     QCOMPARE(drawn.size(), QSize(1000, 220));
     QCOMPARE(drawn.pixelColor(0, 0), background);
@@ -479,6 +607,8 @@ void TestSettings::failed_redraw_is_reported_and_settings_stay() {
         dialog->font_size_spin->setValue(20);
         dialog->accept();
     });
+    // The track is read again for the redraw; its failure is told when found.
+    window.wait_for_waveform();
 
     const QString message = window.status();
     QVERIFY2(message.startsWith(REDRAW_FAILED_PREFIX), qPrintable(message));
@@ -516,6 +646,7 @@ void TestSettings::newly_opened_track_is_lime_on_black() {
         static_cast<QDialog*>(chooser)->accept();
     });
     window.trigger("open_audio");
+    window.wait_for_waveform();
 
     QCOMPARE(window.find<QLabel>("audio_name")->text(), QString("second.wav"));
     const QImage drawn = shown_picture(window);

@@ -71,9 +71,7 @@ struct TrackWindow : WindowUnderTest {
             qFatal("the lines changed while holding a row");
     }
     // The hold ends as when its time is up.
-    void release_hold() {
-        QMetaObject::invokeMethod(find<QTimer>("line_hold_timer"), "timeout");
-    }
+    void release_hold() { QMetaObject::invokeMethod(find<QTimer>("line_hold_timer"), "timeout"); }
     // Sets the line's text through the edit field, as a user types it.
     void edit_line(int row, const QString& text) {
         set_current_row(*list(), row);
@@ -217,8 +215,7 @@ class TestTick : public QObject {
         QTest::newRow("held row shown in the tick that ends the hold")
             << qint64(5000) << 1 << 1 << 3;
         QTest::newRow("row 0 can be held") << qint64(9000) << 0 << 0 << 0;
-        QTest::newRow("next row without a tag never ends the hold")
-            << qint64(20000) << 0 << 0 << 0;
+        QTest::newRow("next row without a tag never ends the hold") << qint64(20000) << 0 << 0 << 0;
         QTest::newRow("hold past the end shows nothing and stays") << qint64(6000) << 7 << -1 << -1;
         QTest::newRow("held last row") << qint64(1000) << 4 << 4 << 4;
     }
@@ -379,6 +376,47 @@ class TestTick : public QObject {
         w.engine->playing = false;
         w.tick();
         QVERIFY(pixel_in_row(3, 1) != LyricLineDelegate::bar_colour());
+        w.window->hide();
+    }
+
+    // The selection colour covers the tint on the selected row; the playing
+    // line must still show there, in light and dark palettes.
+    void playing_line_shows_on_the_selected_row_data() {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("highlight");
+        QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black) << QColor("#308cc6");
+        QTest::newRow("dark") << QColor("#2a2a2a") << QColor(Qt::white) << QColor("#2a82da");
+    }
+    void playing_line_shows_on_the_selected_row() {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        QFETCH(QColor, highlight);
+        TrackWindow w(60000);
+        w.put_lines(SONG);
+        QListView* list = w.list();
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::Highlight, highlight);
+        list->setPalette(palette);
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        list->setCurrentIndex(list->model()->index(3, 0));
+        const auto edge_pixel = [list](int row) {
+            const QImage image = list->viewport()->grab().toImage();
+            const QRect r = list->visualRect(list->model()->index(row, 0));
+            return image.pixelColor(r.center().x(), r.top());
+        };
+        const QColor selected_unmarked = edge_pixel(3);
+        QVERIFY(selected_unmarked != LyricLineDelegate::bar_colour());
+
+        w.play_at(4000); // row 3, the selected one, is the playing line
+        QCOMPARE(edge_pixel(3), LyricLineDelegate::bar_colour());
+        w.release_hold(); // selecting a row holds it as the playing line a while
+        w.play_at(1000);  // the mark moves on and leaves the selection as it was
+        QCOMPARE(w.playing_line(), std::optional<int>(0));
+        QCOMPARE(edge_pixel(3), selected_unmarked);
         w.window->hide();
     }
 

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListView>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTest>
@@ -196,9 +198,9 @@ class TestTransport : public QObject {
                               << "1.00" << QStringList() << "" << true;
         QTest::newRow("negative") << "-2"
                                   << "1.00" << QStringList() << "" << true;
-        QTest::newRow("comma decimal mark keeps the text")
+        QTest::newRow("comma decimal mark")
             << "1,5"
-            << "1,5" << QStringList() << INVALID_MESSAGE << false;
+            << "1.50" << QStringList{"set_rate:1.5"} << rate_message("1.50") << false;
         QTest::newRow("letters keep the text")
             << "abc"
             << "abc" << QStringList() << INVALID_MESSAGE << false;
@@ -220,6 +222,35 @@ class TestTransport : public QObject {
         const QStringList expected_box =
             warned ? QStringList{u"範囲外"_qs, RANGE_TEXT} : QStringList();
         QCOMPARE(box, expected_box);
+    }
+
+    // Typed key by key into the field and confirmed with Enter, as a user
+    // does, under a locale whose decimal mark is the comma.
+    void typed_rate_in_a_comma_locale_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<float>("engine_rate");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("point") << "2.5" << 2.5f << "2.50";
+        QTest::newRow("comma") << "2,5" << 2.5f << "2.50";
+        QTest::newRow("two decimals with a comma") << "1,75" << 1.75f << "1.75";
+        QTest::newRow("whole number") << "3" << 3.0f << "3.00";
+    }
+    void typed_rate_in_a_comma_locale() {
+        QFETCH(QString, typed);
+        QFETCH(float, engine_rate);
+        QFETCH(QString, shown);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        WindowUnderTest w;
+        auto* field = w.find<QLineEdit>("rate_field");
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), typed); // nothing the user typed was refused
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(w.engine->rate, engine_rate);
+        QCOMPARE(rate_field(w), shown);
+        QCOMPARE(w.status(), rate_message(shown));
     }
 
     void out_of_range_restores_the_last_accepted_rate() {

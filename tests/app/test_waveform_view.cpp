@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -38,6 +39,19 @@ QList<int> playhead_columns(int x) {
 
 QImage shown(WaveformView& view) {
     return view.grab().toImage();
+}
+
+// The contrast ratio of two colours as WCAG defines it: 3 reads as a line.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double x = luminance(a) + 0.05;
+    const double y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
 }
 
 } // namespace
@@ -115,6 +129,48 @@ class TestWaveformView : public QObject {
         const QImage image = shown(view);
         QVERIFY(red_columns(image).isEmpty());
         QCOMPARE(image.pixelColor(500, 110), PICTURE_COLOUR);
+    }
+
+    // Each timed line a column in its own colour over the picture, the
+    // playing one apart and wider, the playhead over all; the picture kept
+    // as given.
+    void marks_over_the_picture() {
+        WaveformView view;
+        view.resize(1000, 220);
+        const QImage picture = plain_picture();
+        view.set_picture(picture);
+        view.set_line_marks({0, 1500, 3000}, 3000);
+        view.set_playing_mark(1500);
+        QImage image = shown(view);
+        const QColor line = image.pixelColor(0, 110);
+        const QColor playing = image.pixelColor(500, 110);
+        QCOMPARE(image.pixelColor(999, 110), line);
+        QVERIFY(line != PICTURE_COLOUR && playing != PICTURE_COLOUR && line != playing);
+        QList<int> marked;
+        for (int x = 0; x < 1000; ++x)
+            if (image.pixelColor(x, 110) != PICTURE_COLOUR)
+                marked << x;
+        QCOMPARE(marked, QList<int>({0, 499, 500, 999}));
+        QCOMPARE(image.pixelColor(499, 0), playing);
+        QCOMPARE(image.pixelColor(499, 219), playing);
+        // Both read on the default black and on a light background.
+        for (const QColor& mark : {line, playing})
+            for (const QColor background : {QColor(Qt::black), QColor(Qt::white)})
+                QVERIFY2(contrast(mark, background) >= 3.0,
+                         qPrintable(mark.name() + " on " + background.name()));
+
+        view.set_playhead(0.5);
+        image = shown(view);
+        QCOMPARE(image.pixelColor(499, 110), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(0, 110), line);
+        QCOMPARE(view.picture().constBits(), picture.constBits());
+
+        view.set_line_marks({}, 3000);
+        view.set_playing_mark(std::nullopt);
+        view.set_playhead(std::nullopt);
+        image = shown(view);
+        for (int x = 0; x < 1000; ++x)
+            QCOMPARE(image.pixelColor(x, 110), PICTURE_COLOUR);
     }
 
     void click_reports_the_share_of_the_width() {

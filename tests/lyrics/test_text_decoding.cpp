@@ -1,11 +1,10 @@
 #include "lyrics/lrc_file.h"
 #include "lyrics/text_decoding.h"
+#include "tests/support/iconv_encode.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <iconv.h>
 
 namespace {
 
@@ -40,26 +39,6 @@ const QString LATIN_VERSES = QStringLiteral(u"[ti:Chanson d'été]\n"
                                             u"[00:05.00]ça va très bien, naïve et légère.\n"
                                             u"[00:09.00]Über die Brücke, schön und müde,\n"
                                             u"[00:13.00]¿dónde estás, niño? Mañana, señor.\n");
-
-// An independent converter (glibc's iconv) writes the files, so a table
-// shared by writer and reader cannot hide a wrong mapping.
-QByteArray encode(const QString& text, const char* encoding) {
-    iconv_t cd = iconv_open(encoding, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return "<no iconv for this encoding>";
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 4 + 16, '\0');
-    char* src = in.data();
-    size_t src_left = in.size();
-    char* dst = out.data();
-    size_t dst_left = out.size();
-    const size_t result = iconv(cd, &src, &src_left, &dst, &dst_left);
-    iconv_close(cd);
-    if (result == static_cast<size_t>(-1))
-        return "<iconv could not convert the text>";
-    out.truncate(out.size() - static_cast<qsizetype>(dst_left));
-    return out;
-}
 
 // Deterministic noise: bytes that are no text in any encoding.
 QByteArray noise(qsizetype size) {
@@ -177,7 +156,7 @@ void TestTextDecoding::other_encodings_read_to_the_same_lines_data() {
          "UTF-16LE"},
     };
     for (const auto& row : rows)
-        QTest::newRow(row.name) << row.mark + encode(row.text, row.iconv_name) << row.text
+        QTest::newRow(row.name) << row.mark + iconv_encode(row.text, row.iconv_name) << row.text
                                 << QString::fromLatin1(row.encoding);
 }
 
@@ -207,8 +186,8 @@ void TestTextDecoding::bytes_that_are_no_encoding_are_dropped_as_before_data() {
     QTest::newRow("short noise") << noise(12);
     QTest::newRow("control bytes") << QByteArray("[00:01.00]\x01\x02\x03\x85\x04\x05\n");
     QTest::newRow("Shift_JIS cut inside a character")
-        << encode(QStringLiteral(u"ひかり"), "CP932") + "\x82";
-    QTest::newRow("UTF-16 without a mark") << encode(JAPANESE_VERSES, "UTF-16LE");
+        << iconv_encode(QStringLiteral(u"ひかり"), "CP932") + "\x82";
+    QTest::newRow("UTF-16 without a mark") << iconv_encode(JAPANESE_VERSES, "UTF-16LE");
 }
 
 void TestTextDecoding::bytes_that_are_no_encoding_are_dropped_as_before() {
@@ -265,7 +244,7 @@ void TestTextDecoding::a_shift_jis_file_opens_and_saves_as_utf8() {
     const QString path = dir.filePath("歌.txt");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(encode(JAPANESE_VERSES, "CP932"));
+    file.write(iconv_encode(JAPANESE_VERSES, "CP932"));
     file.close();
 
     const auto doc = parse_lrc_or_txt(path);

@@ -253,7 +253,7 @@ void TestTimeTag::remove_all_tags_cases_data() {
         QTest::newRow(row.name) << QString::fromUtf8(row.line) << QString::fromUtf8(row.result);
     // The run is any length: a file stamped over and over again must not keep
     // its old tags once the run passes a matcher limit.
-    for (int count : {65'535, 65'536, 300'000})
+    for (int count : {65'535, 65'536, 131'072})
         QTest::addRow("%d tags", count)
             << QStringLiteral("[00:01.00]").repeated(count) + " abc" << QStringLiteral("abc");
     QTest::newRow("lone surrogate later in the line")

@@ -138,8 +138,8 @@ class TestAudioPlayer : public QObject {
         const QString path = "/music/曲 1.wav";
         QTest::addRow("ended short of the length")
             << path << qint64(18551) << QStringList({"stop", "set_media:" + path, "play"});
-        QTest::addRow("negative position") << path << qint64(-1)
-                                           << QStringList({"stop", "set_media:" + path, "play"});
+        QTest::addRow("negative position")
+            << path << qint64(-1) << QStringList({"stop", "set_media:" + path, "play"});
         QTest::addRow("empty path gives no new media")
             << QString() << qint64(5000) << QStringList({"stop"});
     }
@@ -228,7 +228,8 @@ class TestAudioPlayer : public QObject {
         QTest::addRow("opens and plays") << "paused 5000" << -1;
         QTest::addRow("ends while opening") << "ended -1" << int(PlaybackError::Code::NotPlayable);
         QTest::addRow("fails while opening") << "error -1" << int(PlaybackError::Code::NotPlayable);
-        QTest::addRow("opens with no length") << "paused 0" << int(PlaybackError::Code::NotPlayable);
+        QTest::addRow("opens with no length")
+            << "paused 0" << int(PlaybackError::Code::NotPlayable);
         QTest::addRow("fails while open")
             << "paused 5000;error" << int(PlaybackError::Code::PlaybackFailed);
         QTest::addRow("plays to its end") << "paused 5000;ended" << -1;
@@ -238,9 +239,9 @@ class TestAudioPlayer : public QObject {
         QFETCH(int, code);
         const QString path = "/music/broken.mp3";
         const auto state_named = [](const QString& name) {
-            return name == "paused" ? EngineState::Paused
-                 : name == "ended"  ? EngineState::Ended
-                                    : EngineState::Error;
+            return name == "paused"  ? EngineState::Paused
+                   : name == "ended" ? EngineState::Ended
+                                     : EngineState::Error;
         };
         QVERIFY(!player->load(path));
         fake->scripted_state = EngineState::Opening;
@@ -342,6 +343,80 @@ class TestAudioPlayer : public QObject {
                                     .arg(track.heard)));
         }
         QVERIFY(moved);
+    }
+
+    // An engine whose position runs ahead of the sound: the clock shows the
+    // sound, from the first moving answer on, without stepping back below
+    // the standing answer it showed before; paused, it shows the engine's
+    // answer, where playing will resume.
+    void clock_shows_the_heard_moment_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("lead");
+        QTest::addColumn<qint64>("from");
+        QTest::newRow("1.0x from the start") << 1.0 << 40.0 << qint64(0);
+        QTest::newRow("2.0x after a seek") << 2.0 << 157.0 << qint64(30000);
+        QTest::newRow("0.5x after a seek") << 0.5 << 70.0 << qint64(30000);
+    }
+    void clock_shows_the_heard_moment() {
+        QFETCH(double, rate);
+        QFETCH(double, lead);
+        QFETCH(qint64, from);
+        player->load("/music/track.mp3");
+        fake->length = 600000;
+        fake->lead = lead;
+        player->set_rate(rate);
+        fake->time = 0;
+        LibvlcLikeTrack track{fake, rate, 20};
+        if (from > 0)
+            player->set_time_ms(from);
+        player->play_pause();
+        track.restart(double(from));
+        qint64 previous = player->get_time_ms();
+        QCOMPARE(previous, from);
+        for (int ms = 1; ms <= 2000; ++ms) {
+            track.step_ms();
+            const qint64 got = player->get_time_ms();
+            QVERIFY(got >= previous);
+            previous = got;
+            if (fake->time != from)
+                QVERIFY2(
+                    std::abs(double(got) - std::max(track.heard - lead, double(from))) <= rate + 1,
+                    qPrintable(
+                        QString("%1 while the sound is at %2").arg(got).arg(track.heard - lead)));
+        }
+        player->play_pause();
+        QCOMPARE(player->get_time_ms(), fake->time);
+    }
+
+    // After a seek made while playing, the engine's lead over the sound is
+    // its own; a pause and resume brings back the usual one.
+    void seek_while_playing_has_a_lead_of_its_own() {
+        player->load("/music/track.mp3");
+        fake->length = 600000;
+        fake->lead = 100;
+        fake->lead_since_seek = -30;
+        LibvlcLikeTrack track{fake, 1.0, 20};
+        fake->time = 0;
+        const auto play_for = [&](int ms, double lead) {
+            const qint64 standing = fake->time;
+            for (int i = 0; i < ms; ++i) {
+                track.step_ms();
+                const qint64 got = player->get_time_ms();
+                if (fake->time != standing && i > 400)
+                    QVERIFY2(std::abs(double(got) - (track.heard - lead)) <= 2,
+                             qPrintable(QString("%1 for %2").arg(got).arg(track.heard - lead)));
+            }
+        };
+        player->play_pause();
+        track.restart(0);
+        play_for(1000, 100);
+        player->set_time_ms(30000);
+        track.restart(30000);
+        play_for(1000, -30);
+        player->play_pause();
+        player->play_pause();
+        track.restart(double(fake->time));
+        play_for(1000, 100);
     }
 
     void clock_stops_at_a_stall_and_never_steps_back() {

@@ -21,16 +21,27 @@ std::unique_ptr<AudioPlayer> silent_player() {
         std::make_unique<VlcEngine>(QStringList{"--quiet", "--aout=adummy", "--no-video"}));
 }
 
-// Silent MPEG-1 layer III frames at 128 kbit/s and 32 kHz (576 bytes each, no
-// padding, 36 ms each), with no Xing/Info header: a constant-bitrate file
-// whose only seek index is its bitrate.
-QByteArray silent_mp3_32k(int ms) {
-    QByteArray frame(576, '\0');
-    frame[0] = char(0xFF);
-    frame[1] = char(0xFB);
-    frame[2] = char(0x98);
-    frame[3] = char(0xC0);
-    return frame.repeated(ms / 36);
+// Silent MPEG-1 layer III frames at 128 kbit/s and 44.1 kHz with no Xing/Info
+// header: a constant-bitrate file whose only seek index is its bitrate. Like an
+// encoder's, the frames are 417 bytes, or 418 with the padding bit, so that
+// they average 128 kbit/s exactly.
+QByteArray padded_silent_mp3(int ms) {
+    const double exact = 144.0 * 128000 / 44100;
+    QByteArray bytes;
+    double owed = 0;
+    for (qint64 frame = 0; frame < qint64(ms) * 44100 / 1152 / 1000; ++frame) {
+        owed += exact - 417;
+        const bool padded = owed >= 1;
+        if (padded)
+            owed -= 1;
+        QByteArray header(padded ? 418 : 417, '\0');
+        header[0] = char(0xFF);
+        header[1] = char(0xFB);
+        header[2] = char(padded ? 0x92 : 0x90);
+        header[3] = char(0xC0);
+        bytes += header;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -118,7 +129,8 @@ class TestVlcEngine : public QObject {
         QTest::addColumn<QString>("file");
         QTest::addColumn<qint64>("length");
         QTest::addColumn<qint64>("start");
-        QTest::addRow("10.67 s flac from 80 per cent") << "end.flac" << qint64(10670) << qint64(8536);
+        QTest::addRow("10.67 s flac from 80 per cent")
+            << "end.flac" << qint64(10670) << qint64(8536);
         QTest::addRow("1.5 s wav from the start") << "short.wav" << qint64(1500) << qint64(0);
     }
     void end_of_track_reads_as_length() {
@@ -174,7 +186,7 @@ class TestVlcEngine : public QObject {
     void mp3_without_seek_index_plays_from_the_seek() {
         QFETCH(QList<qint64>, seeks);
         const QString path = dir.filePath("no index.mp3");
-        QVERIFY(write_bytes(path, silent_mp3_32k(60000)));
+        QVERIFY(write_bytes(path, padded_silent_mp3(60000)));
         const qint64 length = 60000;
         for (int attempt = 0; attempt < 3; ++attempt) {
             auto player = silent_player();
@@ -210,8 +222,8 @@ class TestVlcEngine : public QObject {
         QTest::addRow("random bytes named .mp3")
             << QByteArray("\x13\x57\x9b\xdf", 4).repeated(50000)
             << int(PlaybackError::Code::NotPlayable);
-        QTest::addRow("text named .mp3") << QByteArray("not a sound at all\n")
-                                         << int(PlaybackError::Code::NotPlayable);
+        QTest::addRow("text named .mp3")
+            << QByteArray("not a sound at all\n") << int(PlaybackError::Code::NotPlayable);
     }
     void unplayable_files_are_reported() {
         QFETCH(QByteArray, bytes);

@@ -15,7 +15,8 @@ inline bool write_sine_wav(const QString& path, double seconds, int sample_rate 
     QByteArray data;
     data.resize(samples * 2);
     for (int i = 0; i < samples; ++i) {
-        const auto value = qint16(std::lround(amplitude * std::sin(2 * M_PI * frequency * i / sample_rate)));
+        const auto value =
+            qint16(std::lround(amplitude * std::sin(2 * M_PI * frequency * i / sample_rate)));
         qToLittleEndian(value, data.data() + 2 * i);
     }
     QByteArray header(44, '\0');
@@ -33,5 +34,6 @@ inline bool write_sine_wav(const QString& path, double seconds, int sample_rate 
     memcpy(h + 36, "data", 4);
     qToLittleEndian(quint32(data.size()), h + 40);
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(header + data) == header.size() + data.size();
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(header + data) == header.size() + data.size();
 }

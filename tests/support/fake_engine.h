@@ -13,7 +13,7 @@
 // and keeps its own clock, so positions seen through AudioPlayer are exact.
 // Tests keep a plain pointer to it after handing ownership to the player.
 class FakeEngine : public AudioEngine {
-public:
+  public:
     // Scripted answers.
     EngineState scripted_state = EngineState::NothingSpecial;
     bool playing = false;
@@ -21,6 +21,8 @@ public:
     qint64 length = -1;
     int rate_answer = 0;
     bool media_answer = true;
+    double lead = 0; // how far the scripted position runs ahead of the sound
+    double lead_since_seek = 0;
     std::chrono::steady_clock::time_point clock{};
 
     // What was asked.
@@ -76,6 +78,9 @@ public:
     void set_volume(int v) override {
         calls << QString("set_volume:%1").arg(v);
         volume = v;
+    }
+    double output_lead_ms(double, bool since_seek) const override {
+        return since_seek ? lead_since_seek : lead;
     }
     std::chrono::steady_clock::time_point now() const override { return clock; }
 

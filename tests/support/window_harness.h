@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -31,7 +33,7 @@
 // Points every QSettings of this process at a fresh temporary folder, so that
 // no test reads or writes the user's real store. Create one before any window.
 class IsolatedSettings {
-public:
+  public:
     IsolatedSettings() {
         // Drafts of unsaved work go to the per-user data folder: this one.
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
@@ -138,7 +140,25 @@ struct WindowUnderTest {
     void open_track(const QString& path = QStringLiteral("x.mp3")) const {
         choose_next(path);
         trigger(QStringLiteral("open_audio"));
+        wait_for_waveform();
         window->statusBar()->clearMessage();
+    }
+
+    // Waits until the track being read, if any, is read and its picture (or
+    // its failure) shown.
+    void wait_for_waveform() const {
+        const auto reading = [this] {
+            return window->findChild<QObject*>(QStringLiteral("waveform_read")) != nullptr;
+        };
+        const QDeadlineTimer minute(60'000);
+        while (reading()) {
+            if (minute.hasExpired())
+                qFatal("the track was still being read after a minute");
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            // The finished read's watcher goes with deleteLater.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QThread::msleep(1);
+        }
     }
 
     // Puts lines into the window as pasting them does, answering the

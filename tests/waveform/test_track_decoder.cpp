@@ -409,8 +409,8 @@ void TestTrackDecoder::cancel_ends_the_read_data() {
     QTest::newRow("four decoder threads") << 4;
 }
 
-// Cancelled from another thread once a third is read: the read ends without
-// peaks, and it ends there, not after reading the rest.
+// Cancelled once a third is read: the read ends there without peaks, and
+// reports nothing more.
 void TestTrackDecoder::cancel_ends_the_read() {
     QFETCH(int, threads);
     const QString path =
@@ -418,24 +418,23 @@ void TestTrackDecoder::cancel_ends_the_read() {
     if (path.isEmpty())
         QSKIP("the ffmpeg program could not make the track");
     std::atomic_bool stop = false;
-    std::atomic<double> reached = 0.0;
+    double at_stop = 0.0;
+    int reports_after = 0;
     ReadControl control = on_threads(threads);
     control.cancelled = [&] { return stop.load(); };
-    control.progress = [&](ReadProgress p) { reached = p.fraction; };
+    control.progress = [&](ReadProgress p) {
+        reports_after += stop.load();
+        if (!stop && p.fraction > 0.3) {
+            at_stop = p.fraction;
+            stop = true;
+        }
+    };
     control.progress_interval = std::chrono::milliseconds(0);
-    auto read = std::async(std::launch::async, [&] { return read_track_peaks(path, control); });
-    QTRY_VERIFY_WITH_TIMEOUT(reached.load() > 0.3 || read.wait_for(std::chrono::seconds(0)) ==
-                                                         std::future_status::ready,
-                             30'000);
-    stop = true;
-    const double at_stop = reached.load();
-    const auto result = read.get();
-    QVERIFY2(at_stop < 0.9, "the read ended before it could be cancelled");
+    const auto result = read_track_peaks(path, control);
+    QVERIFY2(at_stop > 0.0 && at_stop < 0.9, qPrintable(QString::number(at_stop)));
     QVERIFY(!result);
     QCOMPARE(result.error().code, Code::Cancelled);
-    // A report or two may cross the request; a whole chunk more is not a stop.
-    QVERIFY2(reached.load() - at_stop < 0.1,
-             qPrintable(QString("stopped at %1, read on to %2").arg(at_stop).arg(reached.load())));
+    QCOMPARE(reports_after, 0);
 }
 
 QTEST_MAIN(TestTrackDecoder)

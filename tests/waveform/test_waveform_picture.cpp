@@ -135,6 +135,7 @@ class TestWaveformPicture : public QObject {
     void matches_brute_force_polyline();
     void reaches_a_spike_in_a_block_cut_by_a_column_edge_data();
     void reaches_a_spike_in_a_block_cut_by_a_column_edge();
+    void early_snapshot_of_a_long_track_stays_small();
     void places_extremes_one_twelfth_from_edges();
     void size_is_at_least_one_pixel_data();
     void size_is_at_least_one_pixel();
@@ -275,6 +276,28 @@ void TestWaveformPicture::reaches_a_spike_in_a_block_cut_by_a_column_edge() {
                                                      .arg(fault)));
         }
     }
+}
+
+// A few seconds into an hour-long track the builder still keeps fine blocks;
+// laid out over the hour they must not grow past the cap (an hour at 44.1 kHz
+// would be a gigabyte), and the part read is still drawn where it lies.
+void TestWaveformPicture::early_snapshot_of_a_long_track_stays_small() {
+    PeakBuilder builder(4096);
+    const Signal start = make(30'000, [](int i) { return float(std::sin(i * 0.01)); });
+    builder.add(start.data(), start.size());
+    const qint64 hour = 3600LL * 44100;
+    const TrackPeaks early = builder.snapshot(hour);
+    QCOMPARE(early.sample_count, hour);
+    QVERIFY(early.block_min.size() <= 4096);
+    QCOMPARE(early.block_min.size(), std::size_t((hour + early.block_size - 1) / early.block_size));
+    QCOMPARE(*std::min_element(early.block_min.begin(), early.block_min.end()),
+             *std::min_element(start.begin(), start.end()));
+    const auto image = render_peaks(early, 4000, H, "white", "black");
+    QVERIFY(image);
+    // 30,000 samples of an hour fall in the first column; the rest is background.
+    QVERIFY(extent(*image, 0, 0.5).second >= 0);
+    for (int x = 2; x < 4000; x += 97)
+        QCOMPARE(extent(*image, x, 0.0).second, -1);
 }
 
 void TestWaveformPicture::places_extremes_one_twelfth_from_edges() {
