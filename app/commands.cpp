@@ -39,11 +39,11 @@ const KeyCap KEY_CAPS[] = {
 
 } // namespace
 
-std::span<const CommandSpec> command_specs() {
+std::span<const CommandEntry> command_table() {
     // Built on first use, which must come after the application object: the
     // platform decides what the standard Undo keys are.
     Q_ASSERT(QGuiApplication::instance());
-    static const CommandSpec specs[] = {
+    static const CommandEntry entries[] = {
         {"open_audio", "音楽ファイルを開く", {}},
         {"open_lyrics", "歌詞ファイルを開く", {}},
         {"import_clipboard", "クリップボード取込", {}},
@@ -76,21 +76,22 @@ std::span<const CommandSpec> command_specs() {
         {"replay_line", "この行を再生", QKeySequence(Qt::Key_P)},
         {"shift_from_here", "ここから後ろのタイムをずらす...", {}},
     };
-    return specs;
+    return entries;
 }
 
-const CommandSpec& command_spec(QStringView name) {
-    const auto specs = command_specs();
-    const auto found = std::ranges::find_if(
-        specs, [name](const CommandSpec& spec) { return name == QLatin1StringView(spec.name); });
-    if (found == specs.end())
+const CommandEntry& command_entry(QStringView name) {
+    const auto entries = command_table();
+    const auto found = std::ranges::find_if(entries, [name](const CommandEntry& entry) {
+        return name == QLatin1StringView(entry.name);
+    });
+    if (found == entries.end())
         qFatal("no command named %s", qPrintable(name.toString()));
     return *found;
 }
 
-QString command_text(const CommandSpec& spec) {
-    const QString text = QString::fromUtf8(spec.text);
-    return text.contains(u"%1") ? text.arg(key_name(spec.keys)) : text;
+QString command_text(const CommandEntry& entry) {
+    const QString text = QString::fromUtf8(entry.text);
+    return text.contains(u"%1") ? text.arg(key_name(entry.keys)) : text;
 }
 
 QString key_name(const QKeySequence& keys) {
@@ -115,10 +116,10 @@ QList<HelpRow> key_help_rows() {
         for (const char* command : line.commands) {
             if (!command)
                 continue;
-            const CommandSpec& spec = command_spec(QString::fromLatin1(command));
-            keys << key_name(spec.keys);
-            if (!spec.also_keys.isEmpty())
-                keys << key_name(spec.also_keys);
+            const CommandEntry& entry = command_entry(QString::fromLatin1(command));
+            keys << key_name(entry.keys);
+            if (!entry.also_keys.isEmpty())
+                keys << key_name(entry.also_keys);
         }
         rows.append({keys.join(u'/'), QString::fromUtf8(line.does)});
     }

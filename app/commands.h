@@ -12,7 +12,7 @@
 // the help box and the README's key table are all made from these lists, so
 // a key is written down once.
 
-struct CommandSpec {
+struct CommandEntry {
     // The QAction's object name; tests and the window find the action by it.
     const char* name;
     // The action's text, shown on its button; a "%1" there is replaced by
@@ -24,13 +24,13 @@ struct CommandSpec {
     QKeySequence also_keys = {};
 };
 
-std::span<const CommandSpec> command_specs();
+std::span<const CommandEntry> command_table();
 // The command of that name; aborts on an unknown name, which is a typing
 // error in the program, not a condition the user can cause.
-const CommandSpec& command_spec(QStringView name);
+const CommandEntry& command_entry(QStringView name);
 
 // The text for the command's action and button.
-QString command_text(const CommandSpec& spec);
+QString command_text(const CommandEntry& entry);
 
 // The platform's name for the keys (Ctrl+I here, ⌘I on macOS), except that
 // Return is called Enter and the arrow keys are drawn as arrows, as printed

@@ -101,7 +101,7 @@ void MainWindow::delete_line() {
         return;
     push_edit(delete_line_edit(*document, select_row(), i));
     show_status(QStringLiteral("行を削除しました (%1で戻せます)")
-                    .arg(key_name(command_spec(u"undo").keys)));
+                    .arg(key_name(command_entry(u"undo").keys)));
 }
 
 void MainWindow::clear_all_lines() {

@@ -226,13 +226,13 @@ void MainWindow::create_actions() {
         {"replay_line", [this] { replay_line(); }},
         {"shift_from_here", [this] { shift_from_here(); }},
     };
-    for (const CommandSpec& spec : command_specs()) {
-        auto* command = new QAction(command_text(spec), this);
-        command->setObjectName(QString::fromLatin1(spec.name));
-        if (spec.also_keys.isEmpty())
-            command->setShortcut(spec.keys);
+    for (const CommandEntry& entry : command_table()) {
+        auto* command = new QAction(command_text(entry), this);
+        command->setObjectName(QString::fromLatin1(entry.name));
+        if (entry.also_keys.isEmpty())
+            command->setShortcut(entry.keys);
         else
-            command->setShortcuts({spec.keys, spec.also_keys});
+            command->setShortcuts({entry.keys, entry.also_keys});
         // Also while a text field has the focus: Return stamps even from the
         // edit field. Keys a focused field uses itself (Backspace, Undo,
         // Space, the arrows it moves by) stay with the field.

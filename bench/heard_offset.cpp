@@ -110,14 +110,14 @@ std::vector<std::size_t> onsets(const std::vector<qint16>& samples, int rate) {
 class Recorder {
   public:
     explicit Recorder(const char* sink) {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, RECORD_RATE, 1};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, RECORD_RATE, 1};
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
         attr.fragsize = CHUNK_FRAMES * 2;
         const std::string source = std::string(sink) + ".monitor";
         int error = 0;
         stream = pa_simple_new(nullptr, "kantrel-bench", PA_STREAM_RECORD, source.c_str(),
-                               "recorder", &spec, nullptr, &attr, &error);
+                               "recorder", &format, nullptr, &attr, &error);
         if (!stream) {
             std::fprintf(stderr, "recorder: %s\n", pa_strerror(error));
             return;
@@ -199,7 +199,7 @@ class Recorder {
 // click every 300 ms written straight to the sink, each dated by the
 // server's playback latency, the same notion of "played" the sink has.
 std::vector<double> check_recorder(const char* sink, Recorder& recorder) {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, RECORD_RATE, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, RECORD_RATE, 1};
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = CHUNK_FRAMES * 2 * 10;
@@ -207,7 +207,7 @@ std::vector<double> check_recorder(const char* sink, Recorder& recorder) {
     attr.minreq = std::uint32_t(-1);
     int error = 0;
     pa_simple* out = pa_simple_new(nullptr, "kantrel-bench", PA_STREAM_PLAYBACK, sink, "check",
-                                   &spec, nullptr, &attr, &error);
+                                   &format, nullptr, &attr, &error);
     if (!out)
         return {};
     const int total = RECORD_RATE * 4;

@@ -29,10 +29,10 @@ class TestKeyTable : public QObject {
         QStringList named;
         for (const HelpRow& row : key_help_rows())
             named << row.keys.split(u'/');
-        for (const CommandSpec& spec : command_specs()) {
-            if (spec.keys.isEmpty())
+        for (const CommandEntry& entry : command_table()) {
+            if (entry.keys.isEmpty())
                 continue;
-            QCOMPARE(named.count(key_name(spec.keys)), 1);
+            QCOMPARE(named.count(key_name(entry.keys)), 1);
         }
     }
 
@@ -57,11 +57,11 @@ class TestKeyTable : public QObject {
 
     // A button that names its key names the one its action is bound to.
     void button_texts_name_their_keys() {
-        QCOMPARE(command_text(command_spec(u"stamp_time")), QString("タイムスタンプ (Enter)"));
-        QCOMPARE(command_text(command_spec(u"stamp_blank")),
+        QCOMPARE(command_text(command_entry(u"stamp_time")), QString("タイムスタンプ (Enter)"));
+        QCOMPARE(command_text(command_entry(u"stamp_blank")),
                  QString("間奏タイムスタンプ (Shift+Enter)"));
-        QCOMPARE(command_text(command_spec(u"play_pause")), QString("再生/一時停止(Space)"));
-        QCOMPARE(command_text(command_spec(u"open_audio")), QString("音楽ファイルを開く"));
+        QCOMPARE(command_text(command_entry(u"play_pause")), QString("再生/一時停止(Space)"));
+        QCOMPARE(command_text(command_entry(u"open_audio")), QString("音楽ファイルを開く"));
     }
 };
 
