@@ -1,6 +1,7 @@
 #include "playback/vlc_engine.h"
 
 #include "playback/audio_demux.h"
+#include "playback/pulse_output.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -93,33 +94,32 @@ qint64 mp3_priming_ms(const QByteArray& head) {
     return std::llround((delay + 529) * 1000.0 / sample_rate);
 }
 
-// How far libVLC's position runs ahead of the sound heard through a sound
-// server, in track milliseconds, measured at these rates (bench/heard_offset):
-// at 1.0x its clock starts about 40 ms ahead of the first sample; at other
-// rates the time-stretching filter holds back more. Between the rates it is
-// interpolated, beyond them held.
+// How far libVLC's position runs ahead of the moments it dates its audio
+// for, in track milliseconds (measured through a sound server with
+// bench/heard_offset). It is fixed at 1.0x. At any other rate the
+// time-stretching filter holds back more, nearly the same at 0.9x as at
+// 0.5x; between the rates measured it is interpolated, beyond them held.
+constexpr double LEAD_AT_NORMAL_SPEED_MS = 49;
 struct LeadPoint {
     double rate;
     double lead_ms;
 };
-constexpr LeadPoint LEADS[] = {{0.5, 83},  {0.75, 85}, {1.0, 33}, {1.25, 117},
-                               {1.5, 150}, {2.0, 174}, {3.0, 187}};
-// A seek made while playing restarts the sound with less held back: the lead
-// is smaller by about this much per unit of rate (measured at 1.0x and 2.0x).
-constexpr double SEEK_LEAD_DROP_MS = 16.0;
-constexpr double SEEK_LEAD_DROP_PER_RATE_MS = 55.0;
+constexpr LeadPoint STRETCHED_LEADS[] = {{0.5, 76}, {0.75, 82}, {1.25, 88}, {2.0, 93}, {3.0, 112}};
 
-double interpolated_lead(double rate) {
-    if (rate <= LEADS[0].rate)
-        return LEADS[0].lead_ms;
-    for (std::size_t i = 1; i < std::size(LEADS); ++i) {
-        if (rate <= LEADS[i].rate) {
-            const LeadPoint& a = LEADS[i - 1];
-            const LeadPoint& b = LEADS[i];
-            return a.lead_ms + (b.lead_ms - a.lead_ms) * (rate - a.rate) / (b.rate - a.rate);
+double lead_at(double rate) {
+    if (std::abs(rate - 1.0) < 1e-6)
+        return LEAD_AT_NORMAL_SPEED_MS;
+    const auto* const first = std::begin(STRETCHED_LEADS);
+    const auto* const last = std::end(STRETCHED_LEADS) - 1;
+    if (rate <= first->rate)
+        return first->lead_ms;
+    for (const auto* b = first + 1; b <= last; ++b) {
+        if (rate <= b->rate) {
+            const LeadPoint& a = *(b - 1);
+            return a.lead_ms + (b->lead_ms - a.lead_ms) * (rate - a.rate) / (b->rate - a.rate);
         }
     }
-    return LEADS[std::size(LEADS) - 1].lead_ms;
+    return last->lead_ms;
 }
 
 } // namespace
@@ -134,6 +134,8 @@ void VlcEngine::PlayerRelease::operator()(libvlc_media_player_t* p) const {
 VlcEngine::VlcEngine(const QStringList& args) {
     for (const char* silent : {"--aout=adummy", "--aout=afile", "--aout=amem", "--aout=none"})
         audible = audible && !args.contains(QString::fromLatin1(silent));
+    output_chosen = std::any_of(args.begin(), args.end(),
+                                [](const QString& arg) { return arg.startsWith("--aout"); });
     // libvlc_new keeps no pointer to its arguments, but they must outlive the call.
     std::vector<QByteArray> storage;
     storage.reserve(args.size());
@@ -171,6 +173,7 @@ bool VlcEngine::set_media_path(const QString& path) {
         libvlc_media_new_path(instance.get(), path.toUtf8().constData()));
     if (!media)
         return false;
+    take_over_sound();
     libvlc_media_add_option(media.get(), (QByteArray(":demux=") + demux.demux).constData());
     if (demux.avformat_format != nullptr)
         libvlc_media_add_option(
@@ -178,7 +181,7 @@ bool VlcEngine::set_media_path(const QString& path) {
     // libVLC's position for an mp3 with an encoder's priming runs behind the
     // music FFmpeg decodes (and the waveform draws) by the priming.
     priming_ms = 0;
-    if (demux.avformat_format != nullptr) {
+    if (demux.avformat_format != nullptr && !sound) {
         QFile opened(path);
         const QByteArray head =
             opened.open(QIODevice::ReadOnly) ? opened.read(64 * 1024) : QByteArray();
@@ -188,6 +191,30 @@ bool VlcEngine::set_media_path(const QString& path) {
     // The player takes its own reference; ours goes when `media` does.
     libvlc_media_player_set_media(player.get(), media.get());
     return true;
+}
+
+// Tried once, when the first track is loaded rather than at start-up: the
+// callbacks must be in place before the player first plays, and a window
+// that never plays a track need not talk to the sound server.
+void VlcEngine::take_over_sound() {
+    if (sound_tried || output_chosen)
+        return;
+    sound_tried = true;
+    sound = PulseOutput::connect();
+    if (!sound)
+        return;
+    if (volume_level)
+        set_volume(*volume_level);
+    libvlc_audio_set_callbacks(
+        player.get(),
+        [](void* out, const void* samples, unsigned count, int64_t pts) {
+            static_cast<PulseOutput*>(out)->play(samples, count, pts);
+        },
+        [](void* out, int64_t pts) { static_cast<PulseOutput*>(out)->pause(pts); },
+        [](void* out, int64_t pts) { static_cast<PulseOutput*>(out)->resume(pts); },
+        [](void* out, int64_t) { static_cast<PulseOutput*>(out)->flush(); },
+        [](void* out) { static_cast<PulseOutput*>(out)->drain(); }, sound.get());
+    libvlc_audio_set_format(player.get(), "S16N", PulseOutput::RATE, PulseOutput::CHANNELS);
 }
 
 void VlcEngine::play() {
@@ -244,12 +271,28 @@ int VlcEngine::set_rate(float rate) {
     return libvlc_media_player_set_rate(player.get(), rate);
 }
 void VlcEngine::set_volume(int volume) {
+    volume_level = volume;
+    if (sound) {
+        // libVLC maps its volume to a gain along a cube, as the sound server
+        // does, so the slider keeps the feel it has with libVLC's output.
+        const float level = float(std::max(volume, 0)) / 100.0f;
+        sound->set_gain(level * level * level);
+        return;
+    }
     libvlc_audio_set_volume(player.get(), volume);
 }
 
+std::optional<std::chrono::steady_clock::time_point> VlcEngine::first_heard_since_flush() const {
+    if (!sound)
+        return std::nullopt;
+    const std::optional<std::int64_t> due_us = sound->first_due_since_flush();
+    if (!due_us)
+        return std::nullopt;
+    // libVLC dates its audio on the monotonic clock, in microseconds.
+    return std::chrono::steady_clock::time_point(std::chrono::microseconds(*due_us));
+}
+
 double VlcEngine::output_lead_ms(double rate, bool since_seek) const {
-    if (!audible)
-        return 0.0;
-    const double lead = interpolated_lead(rate);
-    return since_seek ? lead - SEEK_LEAD_DROP_MS - SEEK_LEAD_DROP_PER_RATE_MS * rate : lead;
+    (void)since_seek;
+    return audible ? lead_at(rate) : 0.0;
 }

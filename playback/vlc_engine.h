@@ -5,7 +5,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
+class PulseOutput;
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
 
@@ -30,8 +32,11 @@ class VlcEngine : public AudioEngine {
     int set_rate(float rate) override;
     void set_volume(int volume) override;
     double output_lead_ms(double rate, bool since_seek) const override;
+    std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const override;
 
   private:
+    void take_over_sound();
+
     struct InstanceRelease {
         void operator()(libvlc_instance_t* p) const;
     };
@@ -39,15 +44,21 @@ class VlcEngine : public AudioEngine {
         void operator()(libvlc_media_player_t* p) const;
     };
 
-    // False for the silent outputs tests and benchmarks use: nobody hears them,
-    // so the engine's position is the truth there.
+    // False when the caller chose libVLC's output itself (the silent ones
+    // tests and benchmarks use): nobody hears those, so the engine's position
+    // is the truth there.
     bool audible = true;
+    bool output_chosen = false;
+    bool sound_tried = false;
+    std::optional<int> volume_level; // the latest set, for an output made later
     // The encoder's priming at the start of the loaded MP3: libVLC's position
     // runs behind the music the waveform shows by as much, so positions are
     // shifted by it and both speak of the same moment.
     qint64 priming_ms = 0;
 
-    // Declared in this order so that the player is released before its instance.
+    // Declared in this order so that the player is released before its
+    // instance, and both before the output the player's callbacks feed.
+    std::unique_ptr<PulseOutput> sound;
     std::unique_ptr<libvlc_instance_t, InstanceRelease> instance;
     std::unique_ptr<libvlc_media_player_t, PlayerRelease> player;
 };

@@ -11,6 +11,8 @@ packages=(
   libvlc-dev libvlc-bin vlc-plugin-base
   libavformat-dev libavcodec-dev libavutil-dev
   libsndfile1-dev
+  # playing through the sound server with known timing
+  libpulse-dev
   # lyric files in legacy encodings (Shift_JIS, EUC-JP, ...)
   libicu-dev
   # a font with Japanese glyphs, or every label shows boxes
@@ -24,7 +26,7 @@ packages=(
   # benchmarks and helper scripts
   hyperfine time imagemagick python3
   # the heard-time benchmark plays through a private sound server and records it
-  pulseaudio pulseaudio-utils libpulse-dev
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

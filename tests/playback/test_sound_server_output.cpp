@@ -63,11 +63,8 @@ constexpr int SILENT = 50;
 // A click is written at 20000; after the engine's conversion it stays far above this.
 constexpr int AUDIBLE = 1000;
 constexpr int LOUD = 6000;
-// A volume change is to be heard within this; libVLC's own output manages it.
+// A volume change is to be heard within this.
 constexpr double VOLUME_DELAY_MS = 200;
-// libVLC decodes (and applies its volume to) the sound at most this far
-// ahead of its being heard.
-constexpr double DECODED_AHEAD_MS = 1500;
 
 double now_ms() {
     return std::chrono::duration<double, std::milli>(
@@ -541,16 +538,27 @@ class TestSoundServerOutput : public QObject {
 
         const Recording recording = recorder->through(now_ms());
         QCOMPARE(recording.clicks(started, muted).size(), std::size_t(4));
-        // libVLC applies the volume to the samples as it decodes them, more
-        // than a second ahead of the sound; what is queued keeps the volume
-        // it had.
-        QEXPECT_FAIL("", "heard only after what was decoded before the call", Continue);
+        // The volume is applied as the sound goes to the server, not as
+        // libVLC decodes, over a second ahead of what is heard.
         QCOMPARE_LT(recording.loudest(muted + VOLUME_DELAY_MS, restored), SILENT);
-        QCOMPARE_LT(recording.loudest(muted + DECODED_AHEAD_MS, restored), SILENT);
-        QEXPECT_FAIL("", "heard only after what was decoded before the call", Continue);
         QCOMPARE_GE(recording.clicks(restored + VOLUME_DELAY_MS, restored + 1000).size(),
                     std::size_t(2));
         QCOMPARE_GE(recording.clicks(restored, now_ms()).size(), std::size_t(1));
+    }
+
+    // The volume the window sets right after loading, before the first play,
+    // holds from the first sound on.
+    void volume_set_before_playing_holds() {
+        auto player = loaded_player();
+        QVERIFY(player);
+        player->media_player().set_volume(0);
+        const double started = now_ms();
+        player->play_pause();
+        QVERIFY(
+            wait_until([&] { return double(player->get_time_ms()) >= click_ms(3) + 100; }, 5000));
+        sleep_ms(200);
+        const Recording recording = recorder->through(now_ms());
+        QCOMPARE_LT(recording.loudest(started, now_ms()), SILENT);
     }
 
     // Closing the window destroys the player whatever it is doing; that

@@ -1,0 +1,260 @@
+#include "playback/pulse_output.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+constexpr std::size_t FRAME_BYTES = sizeof(std::int16_t) * PulseOutput::CHANNELS;
+// A short buffer in the server: a pause or a seek is heard at once, and the
+// queue (not the server) holds what libVLC decodes ahead.
+constexpr std::uint32_t TARGET_BYTES = PulseOutput::RATE / 25 * FRAME_BYTES;   // 40 ms
+constexpr std::uint32_t REQUEST_BYTES = PulseOutput::RATE / 100 * FRAME_BYTES; // 10 ms
+// After this much silence with nothing queued the stream is corked, so that a
+// stopped track keeps neither the server nor this process awake.
+constexpr std::int64_t IDLE_FRAMES_BEFORE_CORK = PulseOutput::RATE;
+// A drain waits for the last queued frame's date, but never longer than this
+// beyond it (a server that stopped asking for data).
+constexpr auto DRAIN_GRACE = std::chrono::milliseconds(500);
+
+std::int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void drop(pa_operation* operation) {
+    if (operation != nullptr)
+        pa_operation_unref(operation);
+}
+
+// Holds the mainloop's lock for a scope, on any thread but the mainloop's own.
+class LoopLock {
+  public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop(loop) { pa_threaded_mainloop_lock(loop); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+  private:
+    pa_threaded_mainloop* loop;
+};
+
+} // namespace
+
+void PulseOutput::LoopRelease::operator()(pa_threaded_mainloop* p) const {
+    pa_threaded_mainloop_stop(p);
+    pa_threaded_mainloop_free(p);
+}
+void PulseOutput::ContextRelease::operator()(pa_context* p) const {
+    pa_context_disconnect(p);
+    pa_context_unref(p);
+}
+void PulseOutput::StreamRelease::operator()(pa_stream* p) const {
+    pa_stream_disconnect(p);
+    pa_stream_unref(p);
+}
+
+PulseOutput::PulseOutput() = default;
+
+PulseOutput::~PulseOutput() {
+    // No callback may run while the stream and the context go.
+    if (loop)
+        pa_threaded_mainloop_stop(loop.get());
+}
+
+std::unique_ptr<PulseOutput> PulseOutput::connect() {
+    std::unique_ptr<PulseOutput> output(new PulseOutput);
+    output->loop.reset(pa_threaded_mainloop_new());
+    if (!output->loop)
+        return nullptr;
+    pa_threaded_mainloop* loop = output->loop.get();
+    output->context.reset(pa_context_new(pa_threaded_mainloop_get_api(loop), "Kantrel"));
+    if (!output->context)
+        return nullptr;
+    pa_context* context = output->context.get();
+    pa_context_set_state_callback(
+        context,
+        [](pa_context*, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
+        loop);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        pa_threaded_mainloop_start(loop) < 0)
+        return nullptr;
+    LoopLock lock(loop);
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY)
+            break;
+        if (!PA_CONTEXT_IS_GOOD(state))
+            return nullptr;
+        pa_threaded_mainloop_wait(loop);
+    }
+    if (!output->open_stream())
+        return nullptr;
+    return output;
+}
+
+bool PulseOutput::open_stream() {
+    const pa_sample_spec format{PA_SAMPLE_S16NE, RATE, CHANNELS};
+    stream.reset(pa_stream_new(context.get(), "Kantrel", &format, nullptr));
+    if (!stream)
+        return false;
+    pa_stream_set_state_callback(
+        stream.get(),
+        [](pa_stream*, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
+        loop.get());
+    pa_stream_set_write_callback(
+        stream.get(),
+        [](pa_stream*, std::size_t bytes, void* self) {
+            static_cast<PulseOutput*>(self)->write(bytes);
+        },
+        this);
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = TARGET_BYTES;
+    // Playing starts as soon as data is there and never waits for a refill:
+    // the write index then keeps its distance from the read index, and the
+    // latency the server reports stays the truth.
+    attr.prebuf = 0;
+    attr.minreq = REQUEST_BYTES;
+    attr.fragsize = std::uint32_t(-1);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags, nullptr, nullptr) < 0)
+        return false;
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream.get());
+        if (state == PA_STREAM_READY)
+            return true;
+        if (!PA_STREAM_IS_GOOD(state))
+            return false;
+        pa_threaded_mainloop_wait(loop.get());
+    }
+}
+
+// On the mainloop's thread, with its lock held.
+void PulseOutput::write(std::size_t bytes) {
+    const std::size_t frames = bytes / FRAME_BYTES;
+    if (frames == 0)
+        return;
+    scratch.resize(frames * CHANNELS);
+    pa_usec_t latency = 0;
+    int negative = 0;
+    std::size_t audio = 0;
+    if (pa_stream_get_latency(stream.get(), &latency, &negative) == 0) {
+        const auto delay = static_cast<std::int64_t>(latency);
+        audio = queue.fill(scratch.data(), frames, now_us() + (negative ? -delay : delay));
+    } else {
+        // No timing from the server yet: silence, until it says when a frame is heard.
+        std::fill(scratch.begin(), scratch.end(), std::int16_t(0));
+    }
+    if (audio > 0 && gain != 1.0f) {
+        for (std::int16_t& sample : scratch)
+            sample = static_cast<std::int16_t>(
+                std::clamp(std::lround(float(sample) * gain), -32768L, 32767L));
+    }
+    pa_stream_write(stream.get(), scratch.data(), frames * FRAME_BYTES, nullptr, 0,
+                    PA_SEEK_RELATIVE);
+    if (!queue.empty()) {
+        idle_frames = 0;
+        return;
+    }
+    idle_frames += std::int64_t(frames - audio);
+    if (idle_frames > IDLE_FRAMES_BEFORE_CORK)
+        set_corked(true);
+}
+
+void PulseOutput::set_corked(bool cork) {
+    if (corked == cork)
+        return;
+    corked = cork;
+    idle_frames = 0;
+    drop(pa_stream_cork(stream.get(), cork ? 1 : 0, nullptr, nullptr));
+}
+
+void PulseOutput::play(const void* samples, unsigned frames, std::int64_t due_us) {
+    LoopLock lock(loop.get());
+    // A stream the server dropped takes nothing: the queue would only grow.
+    if (frames == 0 || pa_stream_get_state(stream.get()) != PA_STREAM_READY)
+        return;
+    queue.push(static_cast<const std::int16_t*>(samples), frames, due_us);
+    if (awaiting_first) {
+        awaiting_first = false;
+        first_due_us = due_us;
+    }
+    if (!paused)
+        set_corked(false);
+}
+
+void PulseOutput::pause(std::int64_t at_us) {
+    LoopLock lock(loop.get());
+    paused = true;
+    paused_at_us = at_us;
+    set_corked(true);
+}
+
+void PulseOutput::resume(std::int64_t at_us) {
+    LoopLock lock(loop.get());
+    // libVLC moves its clock on by the time spent paused; what it had already
+    // handed over moves with it.
+    if (paused)
+        queue.shift(at_us - paused_at_us);
+    paused = false;
+    if (!queue.empty())
+        set_corked(false);
+}
+
+void PulseOutput::flush() {
+    LoopLock lock(loop.get());
+    queue.clear();
+    ++flushes;
+    awaiting_first = true;
+    first_due_us.reset();
+    drop(pa_stream_flush(stream.get(), nullptr, nullptr));
+}
+
+void PulseOutput::drain() {
+    std::int64_t last_heard_us = 0;
+    unsigned flushes_before = 0;
+    {
+        LoopLock lock(loop.get());
+        last_heard_us = queue.end_us();
+        flushes_before = flushes;
+    }
+    const auto give_up =
+        std::chrono::steady_clock::now() +
+        std::chrono::microseconds(std::max<std::int64_t>(0, last_heard_us - now_us())) +
+        DRAIN_GRACE;
+    // libVLC waits in here on its decoder's thread; nothing else needs this
+    // thread meanwhile, so a short sleep between looks is enough.
+    while (now_us() < last_heard_us && std::chrono::steady_clock::now() < give_up) {
+        {
+            LoopLock lock(loop.get());
+            if (flushes != flushes_before)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::optional<std::int64_t> PulseOutput::first_due_since_flush() const {
+    LoopLock lock(loop.get());
+    return first_due_us;
+}
+
+void PulseOutput::set_gain(float amplification) {
+    LoopLock lock(loop.get());
+    gain = std::max(amplification, 0.0f);
+}
