@@ -11,7 +11,7 @@
 // truth the click positions are read from. KANTREL_HEARD_RUNS sets the runs
 // per condition (default 2; twice that at 1.0x from the start);
 // KANTREL_HEARD_ONLY keeps only the conditions whose name contains one of its
-// '|'-separated texts;
+// '|'-separated texts; KANTREL_HEARD_RATES replaces the rates measured;
 // KANTREL_HEARD_DEBUG prints every click heard to standard error.
 
 #include "playback/audio_engine.h"
@@ -335,7 +335,7 @@ std::optional<double> offset_to_nearest(const std::vector<double>& clicks, doubl
     return -best;
 }
 
-RunResult run_once(const Track& track, const Condition& condition, Recorder& recorder) {
+RunResult run_once(const Track& track, const Condition& condition, int run, Recorder& recorder) {
     RunResult result;
     AudioPlayer player; // the program's own player, with its default output
     AudioEngine& engine = player.media_player();
@@ -359,7 +359,9 @@ RunResult run_once(const Track& track, const Condition& condition, Recorder& rec
     if (condition.kind != Kind::Start) {
         sample_for(1500);
         if (condition.kind == Kind::Seek) {
-            player.set_time_ms(20000 + 137);
+            // Time-stretching places each click within its stretch window at
+            // a phase set by where playing began; each run seeks to another.
+            player.set_time_ms(20000 + 137 + 211 * run);
         } else {
             player.play_pause();
             sample_for(1000);
@@ -426,10 +428,19 @@ int main(int argc, char** argv) {
     std::printf("recorder check (%zu clicks of known timing): median %+.2f ms, worst %.2f ms\n",
                 check.size(), percentile(check, 0.5), percentile(absolute(check), 1.0));
 
+    std::vector<double> rates{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0};
+    std::vector<double> moved_rates{0.5, 1.0, 2.0};
+    // KANTREL_HEARD_RATES="1.1,4" measures these rates instead, in every condition.
+    if (const char* chosen = std::getenv("KANTREL_HEARD_RATES")) {
+        rates.clear();
+        for (const QString& rate : QString::fromLocal8Bit(chosen).split(','))
+            rates.push_back(rate.toDouble());
+        moved_rates = rates;
+    }
     std::vector<Condition> conditions;
-    for (double rate : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0})
+    for (double rate : rates)
         conditions.push_back({Kind::Start, rate});
-    for (double rate : {1.0, 2.0}) {
+    for (double rate : moved_rates) {
         conditions.push_back({Kind::Seek, rate});
         conditions.push_back({Kind::Resume, rate});
     }
@@ -456,7 +467,7 @@ int main(int argc, char** argv) {
             const int repeat =
                 condition.kind == Kind::Start && condition.rate == 1.0 ? 2 * runs : runs;
             for (int r = 0; r < repeat; ++r) {
-                const RunResult result = run_once(track, condition, recorder);
+                const RunResult result = run_once(track, condition, r, recorder);
                 if (!result.played)
                     std::printf("  (a run of %s at %.2fx did not play through)\n",
                                 qPrintable(track.name), condition.rate);

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <optional>
 
 class QString;
 
@@ -50,6 +51,14 @@ class AudioEngine {
         (void)rate;
         (void)since_seek;
         return 0.0;
+    }
+
+    // When the first sound played after the latest flush (a seek, a new
+    // start) reaches the listener, for an engine whose output knows; the
+    // moment may lie ahead. Until the engine's own position first moves, the
+    // player runs its clock from that moment.
+    virtual std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const {
+        return std::nullopt;
     }
 
     // The monotonic clock the player interpolates positions with; a stand-in

@@ -52,6 +52,7 @@ struct AudioPlayer::Clock {
     double origin_ms = 0.0;   // wall time, in ms, at which position 0 would have played
     qint64 last_answer = 0;   // the engine's latest answer in this run
     qint64 last_returned = 0; // never go below this within the run
+    std::chrono::steady_clock::time_point restarted_at{};
 };
 
 AudioPlayer::AudioPlayer() : AudioPlayer(std::make_unique<VlcEngine>(QStringList{"--quiet"})) {}
@@ -115,8 +116,10 @@ qint64 AudioPlayer::get_time_ms() {
         c.running = false;
         // Whatever the engine says while not playing is where playing will
         // start from: a standing answer.
-        if (answer >= 0)
+        if (answer >= 0) {
             c.standing = answer;
+            c.last_returned = answer;
+        }
         return answer;
     }
 
@@ -133,11 +136,11 @@ qint64 AudioPlayer::get_time_ms() {
         if (!c.standing)
             c.standing = answer;
         if (answer == *c.standing)
-            return answer;
+            return standing_position(answer, rate);
         // Until the sound catches up with it, the clock holds the position it
         // showed while standing rather than step back a little; an engine
         // that moved far back on its own is followed.
-        const qint64 shown = *c.standing;
+        const qint64 shown = std::max(*c.standing, c.last_returned);
         const qint64 now_heard = heard(double(answer));
         c = Clock{true, c.since_seek, std::nullopt, rate, bound, answer, now_heard};
         if (static_cast<double>(shown - now_heard) <= REANCHOR_MS * rate)
@@ -228,4 +231,32 @@ void AudioPlayer::restart_clock() {
     c.since_seek = false;
     const qint64 answer = player->time_ms();
     c.standing = answer >= 0 ? std::optional<qint64>(answer) : std::nullopt;
+    c.last_returned = std::max<qint64>(answer, 0);
+    c.restarted_at = player->now();
+}
+
+// After a seek made while playing, the engine's answer stays on the new place
+// until its first refresh, a quarter of a second on, while the sound from
+// there is heard much sooner. An engine that knows when that sound is heard
+// lets the clock run from that moment meanwhile; a moment from before the
+// seek belongs to the sound that was flushed.
+qint64 AudioPlayer::standing_position(qint64 answer, double rate) {
+    Clock& c = *clock;
+    if (!c.since_seek)
+        return answer;
+    const auto heard_from = player->first_heard_since_flush();
+    const auto now = player->now();
+    if (!heard_from || *heard_from < c.restarted_at || *heard_from > now)
+        return answer;
+    // The time-stretching filter (any rate but 1.0x) starts with a stretch of
+    // its own holding: what it adds to the engine's lead at this rate.
+    const double stretching =
+        std::max(0.0, player->output_lead_ms(rate, true) - player->output_lead_ms(1.0, true));
+    qint64 heard =
+        answer +
+        std::max<qint64>(0, std::llround(Millis(now - *heard_from).count() * rate - stretching));
+    if (const qint64 length = player->length_ms(); length > 0)
+        heard = std::min(heard, length);
+    c.last_returned = std::max(c.last_returned, heard);
+    return c.last_returned;
 }

@@ -49,6 +49,7 @@ class AudioPlayer {
 
   private:
     void restart_clock();
+    qint64 standing_position(qint64 answer, double rate);
 
     std::unique_ptr<AudioEngine> player;
     double playback_late = 1.0;

@@ -4,6 +4,7 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -386,6 +387,44 @@ class TestAudioPlayer : public QObject {
         }
         player->play_pause();
         QCOMPARE(player->get_time_ms(), fake->time);
+    }
+
+    // After a seek made while playing, the engine's answer stands on the new
+    // place for a quarter second; an output that says when the sound from
+    // there is heard lets the clock run meanwhile, less what time-stretching
+    // holds back. A moment from before the seek is the flushed sound's.
+    void clock_runs_from_the_heard_moment_after_a_seek_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("heard_after");     // ms after the seek, negative: before it
+        QTest::addColumn<QList<qint64>>("shown"); // at 0, 50, 100 and 200 ms after the seek
+        QTest::newRow("1.0x") << 1.0 << 30 << QList<qint64>{30000, 30020, 30070, 30170};
+        QTest::newRow("2.0x, stretched") << 2.0 << 30 << QList<qint64>{30000, 30000, 30100, 30300};
+        QTest::newRow("0.5x, stretched") << 0.5 << 30 << QList<qint64>{30000, 30000, 30000, 30045};
+        QTest::newRow("a moment before the seek")
+            << 1.0 << -300 << QList<qint64>{30000, 30000, 30000, 30000};
+    }
+    void clock_runs_from_the_heard_moment_after_a_seek() {
+        QFETCH(double, rate);
+        QFETCH(int, heard_after);
+        QFETCH(QList<qint64>, shown);
+        player->load("/music/track.mp3");
+        fake->length = 600000;
+        player->set_rate(rate);
+        // Time-stretching holds back 40 ms of track more than 1.0x does.
+        fake->stretch_lead = 40;
+        player->play_pause();
+        fake->time = 12000;
+        fake->advance(1000ms, false);
+        player->get_time_ms();
+        player->set_time_ms(30000);
+        fake->heard_since_flush = fake->clock + std::chrono::milliseconds(heard_after);
+        int at = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int next = std::array{0, 50, 100, 200}[std::size_t(i)];
+            fake->advance(std::chrono::milliseconds(next - at), false);
+            at = next;
+            QCOMPARE(player->get_time_ms(), shown[i]);
+        }
     }
 
     // After a seek made while playing, the engine's lead over the sound is

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 // A scripted engine: answers what the test sets, records every call in order
@@ -23,7 +24,9 @@ class FakeEngine : public AudioEngine {
     bool media_answer = true;
     double lead = 0; // how far the scripted position runs ahead of the sound
     double lead_since_seek = 0;
+    double stretch_lead = 0; // added at every rate but 1.0x
     std::chrono::steady_clock::time_point clock{};
+    std::optional<std::chrono::steady_clock::time_point> heard_since_flush;
 
     // What was asked.
     QStringList calls;
@@ -79,8 +82,12 @@ class FakeEngine : public AudioEngine {
         calls << QString("set_volume:%1").arg(v);
         volume = v;
     }
-    double output_lead_ms(double, bool since_seek) const override {
-        return since_seek ? lead_since_seek : lead;
+    double output_lead_ms(double r, bool since_seek) const override {
+        return (since_seek ? lead_since_seek : lead) +
+               (std::abs(r - 1.0) > 1e-6 ? stretch_lead : 0);
+    }
+    std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const override {
+        return heard_since_flush;
     }
     std::chrono::steady_clock::time_point now() const override { return clock; }
 
