@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/lyric_pane.h"
 #include "app/settings_keys.h"
+#include "lyrics/line_time_index.h"
 #include "lyrics/lyric_document.h"
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
@@ -32,10 +33,8 @@ bool asked_yes(QWidget* parent, const QString& title, const QString& text) {
 } // namespace
 
 void MainWindow::on_double_click_seek(int row) {
-    if (row < 0 || row >= document->line_count())
-        return;
     // A tag at 0 is a real position: test for a tag, not for a non-zero value.
-    if (const auto ms = first_tag_to_ms(document->lines().at(row))) {
+    if (const auto ms = line_times->at(row)) {
         replaying = false;
         player->set_time_ms(*ms);
     }

@@ -136,7 +136,7 @@ class TailChange final : public LyricEdit {
 
 LyricEdit::LyricEdit(Kind kind, LyricDocument& document, SelectRow select,
                      std::optional<int> row_before, std::optional<int> row_after)
-    : QUndoCommand(name_of(kind)), what(kind), document(document), select_row(std::move(select)),
+    : QUndoCommand(name_of(kind)), document(document), select_row(std::move(select)),
       row_before(row_before), row_after(row_after) {}
 
 void LyricEdit::redo() {

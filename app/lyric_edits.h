@@ -38,7 +38,6 @@ class LyricEdit : public QUndoCommand {
         restore
     };
 
-    Kind kind() const { return what; }
     void redo() final;
     void undo() final;
 
@@ -51,7 +50,6 @@ class LyricEdit : public QUndoCommand {
   private:
     void select(std::optional<int> row) const;
 
-    Kind what;
     LyricDocument& document;
     SelectRow select_row;
     std::optional<int> row_before;

@@ -166,6 +166,21 @@ int weight_at(const QList<uint>& text, qsizetype i) {
     return weight;
 }
 
+bool is_halfwidth_katakana(char32_t c) {
+    return c >= 0xFF61 && c <= 0xFF9F;
+}
+
+// Old Shift_JIS files may hold nothing but half-width katakana, one byte
+// each. A run of them speaks for the decoding, yet adds nothing to its score:
+// the same bytes read two at a time make as many kanji in EUC-JP or GB18030,
+// and a short line of real kanji must not lose to those bytes' katakana.
+bool in_halfwidth_katakana_run(const QList<uint>& text, qsizetype i) {
+    if (!is_halfwidth_katakana(text[i]))
+        return false;
+    return (i > 0 && is_halfwidth_katakana(text[i - 1])) ||
+           (i + 1 < text.size() && is_halfwidth_katakana(text[i + 1]));
+}
+
 struct Plausibility {
     int score = 0;
     qsizetype telling = 0; // characters that speak for the decoding
@@ -197,7 +212,7 @@ Plausibility weigh(const QString& text) {
         }
         const int w = weight_at(chars, i);
         p.score += w;
-        if (w > 0)
+        if (w > 0 || in_halfwidth_katakana_run(chars, i))
             ++p.telling;
         if (w == KANA_WEIGHT)
             ++p.kana;

@@ -4,22 +4,7 @@
 
 #include <QChar>
 
-// Without the Unicode-properties option \d matches only 0-9, and lines typed
-// with full-width or other-script digits would lose their tags.
-const QRegularExpression TIME_TAG_RE(QStringLiteral(R"(\[(\d{1,2}):(\d{2})[.:](\d{1,3})\])"),
-                                     QRegularExpression::UseUnicodePropertiesOption);
-
 namespace {
-
-// Only two-digit fractions count here, so a tag this program would not have
-// written (one or three fraction digits) survives a re-stamp untouched. One
-// tag per match: a repeated group gives up silently past the matcher's
-// limits (65,536 repeats), and a long run of tags must still be stripped.
-// Each match sees only a window as long as the longest tag (every digit a
-// surrogate pair), since the matcher walks the whole subject on every call.
-constexpr qsizetype LONGEST_WRITTEN_TAG = 1 + 2 * 2 + 1 + 2 * 2 + 1 + 2 * 2 + 1;
-const QRegularExpression WRITTEN_TAG_RE(QStringLiteral(R"(\[\d{1,2}:\d{2}[.:]\d{2}\])"),
-                                        QRegularExpression::UseUnicodePropertiesOption);
 
 qint64 floor_div(qint64 a, qint64 b) {
     qint64 q = a / b;
@@ -35,27 +20,6 @@ qint64 floor_mod(qint64 a, qint64 b) {
     if (m != 0 && ((m < 0) != (b < 0)))
         m += b;
     return m;
-}
-
-// QRegularExpression refuses to match anywhere in a text holding a lone
-// surrogate (pasted text can carry one). U+FFFD in its place keeps every
-// offset and cannot be part of a tag.
-QString matchable(const QString& text) {
-    const qsizetype n = text.size();
-    QString out;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (!c.isSurrogate())
-            continue;
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-            continue;
-        }
-        if (out.isNull())
-            out = text;
-        out[i] = QChar::ReplacementCharacter;
-    }
-    return out.isNull() ? text : out;
 }
 
 } // namespace
@@ -75,9 +39,11 @@ QString ms_to_tag(qint64 ms) {
 
 namespace {
 
-// TIME_TAG_RE read by hand. A line is read on every edit and every file
-// open, and the pattern engine spends over a microsecond a line where this
-// takes a few dozen nanoseconds; tests hold the two to the same answers.
+// Read by hand, not by a pattern: a line is read on every edit and every
+// file open, and the pattern engine spends over a microsecond a line where
+// this takes a few dozen nanoseconds; tests hold the two to the same answers.
+// A lone surrogate (pasted text can carry one) is simply no digit here, where
+// the pattern engine would refuse the whole line.
 class TagScanner {
   public:
     explicit TagScanner(const QString& line) : s(line.constData()), n(line.size()) {}
@@ -85,12 +51,40 @@ class TagScanner {
     // The first tag that starts at or after `from`.
     std::optional<TagInLine> next(qsizetype from) const {
         for (qsizetype i = from; i < n; ++i) {
-            if (s[i] == u'[') {
-                if (auto tag = at(i))
-                    return tag;
-            }
+            if (auto tag = at(i))
+                return tag;
         }
         return std::nullopt;
+    }
+
+    // The tag that starts exactly at `start`, if one does. The pattern is
+    // anchored by its brackets and separators, none of which is a digit, so
+    // reading digits greedily never needs to back off.
+    std::optional<TagInLine> at(qsizetype start) const {
+        if (!is(start, u'['))
+            return std::nullopt;
+        TagInLine tag;
+        tag.start = start;
+        qsizetype i = start + 1;
+        qint64 minutes = 0;
+        qint64 seconds = 0;
+        qint64 fraction = 0;
+        int count = 0;
+        if (!digits(i, 1, 2, tag.minute_digits, minutes) || !is(i, u':'))
+            return std::nullopt;
+        ++i;
+        if (!digits(i, 2, 2, count, seconds) || !(is(i, u'.') || is(i, u':')))
+            return std::nullopt;
+        tag.separator = s[i];
+        ++i;
+        if (!digits(i, 1, 3, tag.fraction_digits, fraction) || !is(i, u']'))
+            return std::nullopt;
+        tag.length = i + 1 - start;
+        // The fraction is a decimal fraction of a second: other programs
+        // write tenths or milliseconds, and [01:23.456] is 83456 ms, not 87560.
+        static constexpr qint64 ms_per_unit[] = {0, 100, 10, 1};
+        tag.ms = (minutes * 60 + seconds) * 1000 + fraction * ms_per_unit[tag.fraction_digits];
+        return tag;
     }
 
   private:
@@ -134,33 +128,6 @@ class TagScanner {
 
     bool is(qsizetype i, char16_t c) const { return i < n && s[i] == c; }
 
-    // The pattern is anchored by its brackets and separators, none of which
-    // is a digit, so reading digits greedily never needs to back off.
-    std::optional<TagInLine> at(qsizetype start) const {
-        TagInLine tag;
-        tag.start = start;
-        qsizetype i = start + 1;
-        qint64 minutes = 0;
-        qint64 seconds = 0;
-        qint64 fraction = 0;
-        int count = 0;
-        if (!digits(i, 1, 2, tag.minute_digits, minutes) || !is(i, u':'))
-            return std::nullopt;
-        ++i;
-        if (!digits(i, 2, 2, count, seconds) || !(is(i, u'.') || is(i, u':')))
-            return std::nullopt;
-        tag.separator = s[i];
-        ++i;
-        if (!digits(i, 1, 3, tag.fraction_digits, fraction) || !is(i, u']'))
-            return std::nullopt;
-        tag.length = i + 1 - start;
-        // The fraction is a decimal fraction of a second: other programs
-        // write tenths or milliseconds, and [01:23.456] is 83456 ms, not 87560.
-        static constexpr qint64 ms_per_unit[] = {0, 100, 10, 1};
-        tag.ms = (minutes * 60 + seconds) * 1000 + fraction * ms_per_unit[tag.fraction_digits];
-        return tag;
-    }
-
     const QChar* s;
     qsizetype n;
 };
@@ -198,19 +165,12 @@ QString format_time(qint64 ms) {
 }
 
 QString remove_all_tags(const QString& line) {
-    const QString subject = matchable(line);
+    // Only two-digit fractions count here, so a tag this program would not
+    // have written (one or three fraction digits) survives a re-stamp
+    // untouched.
+    const TagScanner scanner(line);
     qsizetype cut = 0;
-    for (;;) {
-        QString window = subject.mid(cut, LONGEST_WRITTEN_TAG);
-        // A pair cut in two by the window would make the matcher refuse it.
-        if (!window.isEmpty() && window.back().isHighSurrogate())
-            window.chop(1);
-        const QRegularExpressionMatch m =
-            WRITTEN_TAG_RE.match(window, 0, QRegularExpression::NormalMatch,
-                                 QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!m.hasMatch())
-            break;
-        cut += m.capturedEnd(0);
-    }
+    for (auto tag = scanner.at(0); tag && tag->fraction_digits == 2; tag = scanner.at(cut))
+        cut += tag->length;
     return trim_leading_whitespace(line.mid(cut));
 }

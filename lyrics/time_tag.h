@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
 #include <vector>
 
-// A time tag such as [01:23.45] at the start of a lyric line. Digits in the
+// A time tag such as [01:23.45] at the start of a lyric line. A tag is read
+// anywhere in a line in the form [m:ss.x]: one or two minute digits, two
+// second digits, '.' or ':', one to three fraction digits. Digits in the
 // read forms are any Unicode decimal digits, each counted with its value.
-
-// "[mm:ss.xx]" read anywhere in a line; compiled once and shared.
-extern const QRegularExpression TIME_TAG_RE;
 
 // Position in milliseconds (any sign) to the written tag, hundredths rounded
 // half to even, minutes floored.
@@ -34,8 +32,7 @@ struct TagInLine {
 std::optional<TagInLine> first_tag_in_line(const QString& line);
 
 // The first readable tag that starts at or after `from`; a tag found and
-// then searched again from its end gives the next one, as a global match of
-// TIME_TAG_RE does.
+// then searched again from its end gives the next one.
 std::optional<TagInLine> next_tag_in_line(const QString& line, qsizetype from);
 
 // Every readable tag anywhere in the line, left to right.

@@ -1,6 +1,7 @@
 #include "lyrics/time_tag.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <limits>
@@ -133,11 +134,14 @@ void TestTimeTag::written_tags_read_back() {
     QCOMPARE(first_tag_to_ms(ms_to_tag(-6)), std::nullopt);
 }
 
-// Lines are read by a scanner, not by TIME_TAG_RE, for speed; on random
+// Lines are read by a scanner, not by this pattern, for speed; on random
 // lines made of the characters that matter (brackets, separators, digits of
 // several scripts, one outside the BMP, lone surrogates) both must find the
-// same tags at the same places with the same times.
+// same tags at the same places with the same times. Without the
+// Unicode-properties option \d matches only 0-9.
 void TestTimeTag::tags_are_found_where_the_pattern_finds_them() {
+    const QRegularExpression time_tag(QStringLiteral(R"(\[(\d{1,2}):(\d{2})[.:](\d{1,3})\])"),
+                                      QRegularExpression::UseUnicodePropertiesOption);
     const QStringList pieces{"[",
                              "]",
                              ":",
@@ -177,7 +181,7 @@ void TestTimeTag::tags_are_found_where_the_pattern_finds_them() {
                 matchable[i] = QChar::ReplacementCharacter;
         }
         QStringList expected;
-        auto it = TIME_TAG_RE.globalMatch(matchable);
+        auto it = time_tag.globalMatch(matchable);
         while (it.hasNext()) {
             const auto m = it.next();
             expected << QString("%1+%2").arg(m.capturedStart()).arg(m.capturedLength());
