@@ -55,7 +55,7 @@ class TestMainWindow : public QObject {
     void window_and_left_pane() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        QCOMPARE(w.windowTitle(), QString("Kantrel"));
+        QCOMPARE(t.shown_title(), QString("Kantrel"));
         QCOMPARE(w.size(), QSize(1200, 760));
 
         auto* header = t.find<QGroupBox>("header_fields");

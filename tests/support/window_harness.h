@@ -21,6 +21,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <functional>
@@ -127,6 +128,13 @@ struct WindowUnderTest {
     }
 
     QString status() const { return window->statusBar()->currentMessage(); }
+
+    // The title as the window system shows it, where Qt has put the unsaved
+    // mark in place of "[*]".
+    QString shown_title() const {
+        window->winId(); // the title reaches only a native window
+        return window->windowHandle()->title();
+    }
 
     // The next file choice picks `path`; an empty path cancels.
     void choose_next(const QString& path) const {
