@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
@@ -56,6 +57,14 @@ template <typename T> T* named(const QObject& parent, const QString& name) {
     if (!found)
         qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
     return found;
+}
+
+// Shown and holding the keyboard, as a window the user has just clicked;
+// false when the window system never made it active.
+[[nodiscard]] inline bool show_and_activate(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }
 
 // The line list as the user sees it: rows of the document it shows.
