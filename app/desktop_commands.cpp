@@ -43,12 +43,16 @@ void MainWindow::update_title() {
         names << lyrics_name;
     if (audio_path && !audio_path->isEmpty())
         names << QFileInfo(*audio_path).fileName();
+    // Qt reads "[*]" as the place of the unsaved mark; doubled, a name
+    // keeps those letters.
+    for (QString& name : names)
+        name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     const QString program = QStringLiteral("Kantrel");
-    // Work that no save holds is marked, as editors mark it.
-    const QString unsaved = isWindowModified() ? QStringLiteral("*") : QString();
-    setWindowTitle(unsaved + (names.isEmpty() ? program
-                                              : names.join(QStringLiteral(" / ")) +
-                                                    QStringLiteral(" — ") + program));
+    // While work is unsaved (setWindowModified), Qt shows the mark in front
+    // as editors do, or the platform's own sign where it has one.
+    setWindowTitle(QStringLiteral("[*]") + (names.isEmpty() ? program
+                                                            : names.join(QStringLiteral(" / ")) +
+                                                                  QStringLiteral(" — ") + program));
 }
 
 void MainWindow::restore_window_layout() {

@@ -65,7 +65,8 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     drafts = std::make_unique<DraftStore>(DraftStore::default_folder());
     autosave = new Autosave(
         *drafts, *edits, [this] { return current_draft(); }, this);
-    connect(autosave, &Autosave::unsaved_changed, this, &MainWindow::show_unsaved);
+    // The title marks work that no save holds.
+    connect(autosave, &Autosave::unsaved_changed, this, &QWidget::setWindowModified);
     connect(autosave, &Autosave::failed, this, [this](const QString& reason) {
         show_status(QStringLiteral("作業の下書きを保存できませんでした: %1").arg(reason));
     });

@@ -176,8 +176,6 @@ class MainWindow : public QMainWindow {
     bool save_document();
     // What a draft keeps of the work now.
     Draft current_draft() const;
-    // The title marks work that no save holds.
-    void show_unsaved(bool unsaved);
     // Runs an edit through the undo stack, so that it can be taken back.
     void push_edit(std::unique_ptr<LyricEdit> edit);
     // How edits put the selection back: the row current and in view.

@@ -16,11 +16,6 @@ Draft MainWindow::current_draft() const {
             audio_path.value_or(QString())};
 }
 
-void MainWindow::show_unsaved(bool unsaved) {
-    setWindowModified(unsaved);
-    update_title();
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!autosave->unsaved()) {
         save_window_layout();

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTest>
 #include <QUrl>
@@ -100,13 +101,13 @@ class TestDesktop : public QObject {
         HandedFolder folder;
         QVERIFY(folder.ok);
         WindowUnderTest t;
-        QCOMPARE(t.window->windowTitle(), QStringLiteral("Kantrel"));
+        QCOMPARE(t.shown_title(), QStringLiteral("Kantrel"));
         const QStringList problems = t.window->open_files(
             {folder.path("song.txt"), folder.path("gone.mp3"), folder.path("song.wav")});
         QCOMPARE(t.engine->media_path, folder.path("song.wav"));
         QCOMPARE(audio_name(t), QStringLiteral("song.wav"));
         QCOMPARE(t.shown_lines(), (QStringList{"[00:01.00]ひかり", "[00:02.00]かぜ"}));
-        QCOMPARE(t.window->windowTitle(), QStringLiteral("song.txt / song.wav — Kantrel"));
+        QCOMPARE(t.shown_title(), QStringLiteral("song.txt / song.wav — Kantrel"));
         QCOMPARE(problems.size(), 1);
         QVERIFY(problems[0].contains(folder.path("gone.mp3")));
         QVERIFY2(t.status().contains(problems[0]), qPrintable(t.status()));
@@ -117,12 +118,28 @@ class TestDesktop : public QObject {
         QVERIFY(folder.ok);
         WindowUnderTest t;
         t.window->open_files({folder.path("song.wav")});
-        QCOMPARE(t.window->windowTitle(), QStringLiteral("song.wav — Kantrel"));
+        QCOMPARE(t.shown_title(), QStringLiteral("song.wav — Kantrel"));
         t.window->open_files({folder.path("old.lrc")});
-        QCOMPARE(t.window->windowTitle(), QStringLiteral("old.lrc / song.wav — Kantrel"));
+        QCOMPARE(t.shown_title(), QStringLiteral("old.lrc / song.wav — Kantrel"));
         // Lines from the clipboard come from no file.
         t.put_lines({"[00:01.00]a"});
-        QCOMPARE(t.window->windowTitle(), QStringLiteral("song.wav — Kantrel"));
+        QCOMPARE(t.shown_title(), QStringLiteral("song.wav — Kantrel"));
+    }
+
+    // Qt reads "[*]" in a title as the place of the unsaved mark; a file
+    // named with it once lost those letters from the title.
+    void the_title_shows_a_name_as_it_is() {
+        HandedFolder folder;
+        QVERIFY(folder.ok);
+        const QString name = QStringLiteral("take[*]1.txt");
+        QVERIFY(write_text(folder.path(name), "[00:01.00]a\nb\n"));
+        WindowUnderTest t;
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("placeholder")));
+        t.window->open_files({folder.path("song.wav"), folder.path(name)});
+        QCOMPARE(t.shown_title(), QStringLiteral("take[*]1.txt / song.wav — Kantrel"));
+        set_current_row(*t.list(), 1);
+        t.trigger(QStringLiteral("stamp_time"));
+        QCOMPARE(t.shown_title(), QStringLiteral("*take[*]1.txt / song.wav — Kantrel"));
     }
 
     void a_dropped_track_opens() {

@@ -37,12 +37,6 @@ QLabel* label_with_text(QWidget* root, const QString& text) {
     return nullptr;
 }
 
-void show_and_activate(MainWindow& window) {
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
-
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -55,7 +49,7 @@ class TestMainWindow : public QObject {
     void window_and_left_pane() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        QCOMPARE(w.windowTitle(), QString("Kantrel"));
+        QCOMPARE(t.shown_title(), QString("Kantrel"));
         QCOMPARE(w.size(), QSize(1200, 760));
 
         auto* header = t.find<QGroupBox>("header_fields");
@@ -171,7 +165,7 @@ class TestMainWindow : public QObject {
 
         // Never narrower than 120 nor than its text, nor wider than 300,
         // whatever the window's width.
-        show_and_activate(w);
+        QVERIFY(show_and_activate(w));
         for (auto* button : buttons)
             QCOMPARE(button->minimumWidth(), std::max(120, button->sizeHint().width()));
         for (int width : {400, 2400}) {
@@ -222,7 +216,7 @@ class TestMainWindow : public QObject {
     void shortcuts_run_their_commands() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        show_and_activate(w);
+        QVERIFY(show_and_activate(w));
         t.open_track("song.mp3");
         t.engine->time = 12340;
         t.engine->length = 60000;
@@ -269,7 +263,7 @@ class TestMainWindow : public QObject {
     void keys_from_a_focused_text_field() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        show_and_activate(w);
+        QVERIFY(show_and_activate(w));
         t.engine->time = 1000;
         t.put_lines({"one", "two", "three"});
         set_current_row(*t.list(), 1);
@@ -303,7 +297,7 @@ class TestMainWindow : public QObject {
     void keypad_enter_does_nothing() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        show_and_activate(w);
+        QVERIFY(show_and_activate(w));
         t.put_lines({"one", "two"});
         set_current_row(*t.list(), 0);
         QTest::keyClick(&w, Qt::Key_Enter, Qt::KeypadModifier);
@@ -360,7 +354,7 @@ class TestMainWindow : public QObject {
     void press_in_empty_space_clears_text_focus() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        show_and_activate(w);
+        QVERIFY(show_and_activate(w));
         auto* clock = t.find<QLabel>("clock");
         for (const char* name : {"header_ti", "rate_field", "line_edit"}) {
             auto* field = t.find<QLineEdit>(name);

@@ -92,17 +92,17 @@ void TestUnsavedWork::title_marks_unsaved_work() {
     WindowUnderTest t;
     t.open_track(dir.filePath("song.wav"));
     t.put_lines({"a", "b"});
-    QCOMPARE(t.window->windowTitle(), "song.wav — Kantrel"); // just imported
+    QCOMPARE(t.shown_title(), "song.wav — Kantrel"); // just imported
     set_current_row(*t.list(), 0);
     t.trigger("stamp_time");
-    QCOMPARE(t.window->windowTitle(), "*song.wav — Kantrel");
+    QCOMPARE(t.shown_title(), "*song.wav — Kantrel");
     t.trigger("undo");
-    QCOMPARE(t.window->windowTitle(), "song.wav — Kantrel"); // back to what was there
+    QCOMPARE(t.shown_title(), "song.wav — Kantrel"); // back to what was there
     t.find<QLineEdit>("header_ar")->setText("歌手");
-    QCOMPARE(t.window->windowTitle(), "*song.wav — Kantrel");
+    QCOMPARE(t.shown_title(), "*song.wav — Kantrel");
     t.trigger("save_lrc");
     QCOMPARE(t.status(), "保存しました: " + dir.filePath("song.lrc"));
-    QCOMPARE(t.window->windowTitle(), "song.lrc / song.wav — Kantrel");
+    QCOMPARE(t.shown_title(), "song.lrc / song.wav — Kantrel");
 }
 
 void TestUnsavedWork::closing_asks_only_when_work_would_be_lost() {
@@ -179,7 +179,7 @@ void TestUnsavedWork::killed_run_is_restored_at_the_next_start() {
     QCOMPARE(t.find<QLineEdit>("header_ti")->text(), "題名");
     QCOMPARE(current_row(*t.list()), 9);
     QCOMPARE(t.find<QLabel>("audio_name")->text(), "song.wav");
-    QCOMPARE(t.window->windowTitle(), "*song.wav — Kantrel");
+    QCOMPARE(t.shown_title(), "*song.wav — Kantrel");
     QCOMPARE(t.status(), "前回の作業を復元しました");
     // Kept as this run's draft, and only that one.
     QCOMPARE(QDir(drafts_folder()).entryList({"*.kdraft"}, QDir::Files).size(), 1);

@@ -12,12 +12,6 @@
 
 namespace {
 
-void show_and_activate(MainWindow& window) {
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
-
 // Room a 1280 x 720 screen leaves for a window once a title bar and a panel
 // have taken their share.
 constexpr int SMALL_SCREEN_WIDTH = 1280;
@@ -52,7 +46,7 @@ class TestWindowStart : public QObject {
     void opens_at_its_size_and_fits_a_small_screen() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        show_and_activate(w);
+        QVERIFY(show_and_activate(w));
         QCOMPARE(w.size(), QSize(1200, 760));
         const QSize least = w.minimumSizeHint().expandedTo(w.minimumSize());
         QVERIFY2(least.height() <= SMALL_SCREEN_ROOM, qPrintable(QString::number(least.height())));
@@ -64,7 +58,7 @@ class TestWindowStart : public QObject {
     void nothing_is_clipped_at_the_smallest_size() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        show_and_activate(w);
+        QVERIFY(show_and_activate(w));
         w.resize(1, 1);
         QTRY_COMPARE(w.size(), w.minimumSizeHint().expandedTo(w.minimumSize()));
         QTest::qWait(50);
@@ -77,7 +71,7 @@ class TestWindowStart : public QObject {
     void keyboard_starts_on_the_line_list() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
-        show_and_activate(w);
+        QVERIFY(show_and_activate(w));
         QCOMPARE(w.focusWidget(), t.list());
         t.open_track("song.mp3");
         t.engine->calls.clear();

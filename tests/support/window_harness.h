@@ -18,9 +18,11 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <functional>
@@ -55,6 +57,14 @@ template <typename T> T* named(const QObject& parent, const QString& name) {
     if (!found)
         qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
     return found;
+}
+
+// Shown and holding the keyboard, as a window the user has just clicked;
+// false when the window system never made it active.
+[[nodiscard]] inline bool show_and_activate(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }
 
 // The line list as the user sees it: rows of the document it shows.
@@ -127,6 +137,13 @@ struct WindowUnderTest {
     }
 
     QString status() const { return window->statusBar()->currentMessage(); }
+
+    // The title as the window system shows it, where Qt has put the unsaved
+    // mark in place of "[*]".
+    QString shown_title() const {
+        window->winId(); // the title reaches only a native window
+        return window->windowHandle()->title();
+    }
 
     // The next file choice picks `path`; an empty path cancels.
     void choose_next(const QString& path) const {
