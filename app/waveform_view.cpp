@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -30,15 +31,20 @@ void WaveformView::set_picture(const QImage& picture) {
 }
 
 void WaveformView::set_playhead(std::optional<double> fraction) {
-    if (fraction == playhead_fraction)
+    const std::optional<double> before = std::exchange(playhead_fraction, fraction);
+    if (!has_picture())
         return;
-    if (has_picture()) {
-        if (playhead_fraction)
-            update(playhead_rect(*playhead_fraction));
-        if (fraction)
-            update(playhead_rect(*fraction));
-    }
-    playhead_fraction = fraction;
+    // The line is drawn at a whole picture column, which a playing track
+    // leaves only every few ticks: a move within it would repaint the same.
+    const auto column = [this](std::optional<double> f) {
+        return f ? std::optional<int>(playhead_x(*f)) : std::nullopt;
+    };
+    if (column(before) == column(fraction))
+        return;
+    if (before)
+        update(playhead_rect(*before));
+    if (fraction)
+        update(playhead_rect(*fraction));
 }
 
 void WaveformView::set_line_marks(std::vector<qint64> times_ms, qint64 track_ms) {

@@ -7,15 +7,8 @@
 # p90 <= 25 ms; at the other rates from 0.5x to 2.0x, after a seek and after
 # pause/resume, |median| <= 20 ms. $1 is the build folder.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-build}" && pwd)"
-tool="$build/bench/heard_offset"
-out="$here/out"
-mkdir -p "$out"
-if [ ! -x "$tool" ]; then
-  echo "missing $tool (needs libpulse-dev at configure time; run scripts/install_deps.sh)"
-  exit 0
-fi
+source "$(dirname "$0")/bench_setup.sh"
+bench_tool heard_offset "needs libpulse-dev at configure time; run scripts/install_deps.sh" 0
 for p in pulseaudio pactl ffmpeg; do
   command -v "$p" >/dev/null || { echo "missing $p (run scripts/install_deps.sh)"; exit 0; }
 done

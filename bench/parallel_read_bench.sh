@@ -4,25 +4,10 @@
 # CPU per thread, peak memory. Usage: parallel_read_bench.sh BUILD_DIR.
 # Test tracks are cached in bench/out/.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-build}" && pwd)"
-tool="$build/bench/read_peaks"
-out="$here/out"
-mkdir -p "$out"
-[ -x "$tool" ] || { echo "missing $tool (build the read_peaks target)"; exit 1; }
-
-# 44.1 kHz stereo with some shape to it; the hour is the five minutes twelve times.
-if [ ! -f "$out/track5.wav" ]; then
-  ffmpeg -v error -f lavfi -i "sine=frequency=220:sample_rate=44100:duration=300" \
-    -f lavfi -i "anoisesrc=color=pink:sample_rate=44100:duration=300:amplitude=0.3" \
-    -filter_complex "[0][1]amix=inputs=2,volume='0.5+0.5*sin(t/7)':eval=frame,pan=stereo|c0=c0|c1=0.8*c0" \
-    -y "$out/track5.wav"
-fi
-for ext in mp3 ogg flac m4a; do
-  [ -f "$out/track5.$ext" ] || ffmpeg -v error -i "$out/track5.wav" -y "$out/track5.$ext"
-done
-[ -f "$out/track60.mp3" ] && [ "$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$out/track60.mp3" | cut -d. -f1)" -ge 3590 ] ||
-  ffmpeg -v error -stream_loop 11 -i "$out/track5.wav" -t 3600 -y "$out/track60.mp3"
+source "$(dirname "$0")/bench_setup.sh"
+bench_tool read_peaks "build the read_peaks target"
+shaped_track track5 300 mp3 ogg flac m4a
+hour_track
 
 echo "cores: $(nproc), load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 median() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][${2}]['median'])" "$1"; }

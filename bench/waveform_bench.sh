@@ -3,26 +3,10 @@
 # nothing) and a peer that draws the same kind of picture, and measures peak
 # memory. Usage: waveform_bench.sh BUILD_DIR. Test tracks are cached in bench/out/.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-build}" && pwd)"
-tool="$build/bench/waveform_render"
-out="$here/out"
-mkdir -p "$out"
-[ -x "$tool" ] || { echo "missing $tool (build the waveform_render target)"; exit 1; }
-
-# A 4-minute 44.1 kHz stereo track with some shape to it, in every format.
-if [ ! -f "$out/track4.wav" ]; then
-  ffmpeg -v error -f lavfi -i "sine=frequency=220:sample_rate=44100:duration=240" \
-    -f lavfi -i "anoisesrc=color=pink:sample_rate=44100:duration=240:amplitude=0.3" \
-    -filter_complex "[0][1]amix=inputs=2,volume='0.5+0.5*sin(t/7)':eval=frame,pan=stereo|c0=c0|c1=0.8*c0" \
-    -y "$out/track4.wav"
-fi
-for ext in mp3 ogg flac m4a; do
-  [ -f "$out/track4.$ext" ] || ffmpeg -v error -i "$out/track4.wav" -y "$out/track4.$ext"
-done
-if [ ! -f "$out/track60.mp3" ]; then
-  ffmpeg -v error -stream_loop 14 -i "$out/track4.wav" -t 3600 -y "$out/track60.mp3"
-fi
+source "$(dirname "$0")/bench_setup.sh"
+bench_tool waveform_render "build the waveform_render target"
+shaped_track track4 240 mp3 ogg flac m4a
+hour_track
 
 median() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][${2}]['median'])" "$1"; }
 

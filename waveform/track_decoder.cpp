@@ -182,6 +182,11 @@ qint64 stated_samples(const AudioSource& source) {
     const int rate = stream->codecpar->sample_rate;
     if (rate <= 0)
         return 0;
+    // Without a header that states it (a VBR mp3 without a Xing header, ADTS
+    // AAC) FFmpeg guesses the length from the first frames' bit rate, and a
+    // quiet intro makes that guess twice the truth or more.
+    if (source.format()->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return 0;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         return av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
     const qint64 whole = source.format()->duration;

@@ -41,6 +41,16 @@ QImage shown(WaveformView& view) {
     return view.grab().toImage();
 }
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
 // The contrast ratio of two colours as WCAG defines it: 3 reads as a line.
 double contrast(const QColor& a, const QColor& b) {
     const auto luminance = [](const QColor& c) {
@@ -171,6 +181,29 @@ class TestWaveformView : public QObject {
         image = shown(view);
         for (int x = 0; x < 1000; ++x)
             QCOMPARE(image.pixelColor(x, 110), PICTURE_COLOUR);
+    }
+
+    // The tick sets the playhead twenty times a second, mostly within the
+    // column it already stands in: only a move that shows repaints.
+    void playhead_repaints_only_when_its_column_moves() {
+        WaveformView view;
+        view.resize(1000, 220);
+        view.set_picture(plain_picture());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        PaintCounter paints(view);
+        view.set_playhead(0.5);
+        QTRY_COMPARE(paints.count, 1);
+        for (const double share : {0.5001, 0.5002, 0.5004}) {
+            view.set_playhead(share);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(paints.count, 1);
+        QCOMPARE(view.playhead(), std::optional<double>(0.5004));
+        view.set_playhead(0.501);
+        QTRY_COMPARE(paints.count, 2);
+        view.set_playhead(std::nullopt);
+        QTRY_COMPARE(paints.count, 3);
     }
 
     void click_reports_the_share_of_the_width() {

@@ -41,6 +41,9 @@ QString encoded_track(const QTemporaryDir& dir, const QString& name, double seco
     return path;
 }
 
+// Constant bit rate with a LAME tag: the length is stated exactly.
+const QStringList CBR_128K{"-c:a", "libmp3lame", "-b:a", "128k"};
+
 ReadControl on_threads(int threads, std::size_t block_cap = 0) {
     ReadControl control;
     control.threads = threads;
@@ -308,8 +311,7 @@ void TestTrackDecoder::threads_give_the_samples_of_one_decoder_data() {
     // Lengths that are not a whole number of codec frames, so that every
     // encoder pads the end; the ones that state their delay and padding have
     // both trimmed by the decoder, and the threads must trim the same.
-    QTest::newRow("mp3, LAME tag with delay and padding")
-        << "cbr.mp3" << QStringList{"-c:a", "libmp3lame", "-b:a", "128k"};
+    QTest::newRow("mp3, LAME tag with delay and padding") << "cbr.mp3" << CBR_128K;
     QTest::newRow("mp3 VBR, mono 22.05 kHz")
         << "vbr.mp3" << QStringList{"-ac", "1", "-ar", "22050", "-c:a", "libmp3lame", "-q:a", "5"};
     QTest::newRow("mp3 without a Xing header, nothing trimmed")
@@ -357,16 +359,29 @@ void TestTrackDecoder::threads_give_the_samples_of_one_decoder() {
 
 void TestTrackDecoder::progress_shows_the_part_read_data() {
     QTest::addColumn<int>("threads");
-    QTest::newRow("one decoder") << 1;
-    QTest::newRow("three decoder threads") << 3;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("codec");
+    QTest::addColumn<bool>("length_stated");
+    QTest::newRow("one decoder") << 1 << "cbr.mp3" << CBR_128K << true;
+    QTest::newRow("three decoder threads") << 3 << "cbr.mp3" << CBR_128K << true;
+    // A second of silence first, as many songs have: the first frames are
+    // the smallest, and a length guessed from their bit rate is far too long.
+    const QStringList bare_vbr{
+        "-af", "adelay=delays=1000:all=1", "-c:a", "libmp3lame", "-q:a", "5", "-write_xing", "0"};
+    QTest::newRow("VBR mp3 without a Xing header, silent intro")
+        << 1 << "bare_vbr.mp3" << bare_vbr << false;
+    QTest::newRow("VBR mp3 without a Xing header, silent intro, three decoder threads")
+        << 3 << "bare_vbr.mp3" << bare_vbr << false;
 }
 
 // Reports come in order, and each one's picture shows the part read so far
 // and leaves the rest as background.
 void TestTrackDecoder::progress_shows_the_part_read() {
     QFETCH(int, threads);
-    const QString path =
-        encoded_track(dir, "cbr.mp3", 45.3, {"-c:a", "libmp3lame", "-b:a", "128k"});
+    QFETCH(QString, name);
+    QFETCH(QStringList, codec);
+    QFETCH(bool, length_stated);
+    const QString path = encoded_track(dir, name, 45.3, codec);
     if (path.isEmpty())
         QSKIP("the ffmpeg program could not make the track");
     std::vector<ReadProgress> reports;
@@ -382,7 +397,8 @@ void TestTrackDecoder::progress_shows_the_part_read() {
         QVERIFY(report.fraction >= before && report.fraction <= 1.0);
         before = report.fraction;
         // The stated length is the length read, give or take the trimming.
-        QVERIFY(std::abs(report.peaks.sample_count - peaks->sample_count) < 4096);
+        if (length_stated)
+            QVERIFY(std::abs(report.peaks.sample_count - peaks->sample_count) < 4096);
         if (report.fraction < 0.2 || report.fraction > 0.8)
             continue;
         ++partial;
@@ -413,8 +429,7 @@ void TestTrackDecoder::cancel_ends_the_read_data() {
 // reports nothing more.
 void TestTrackDecoder::cancel_ends_the_read() {
     QFETCH(int, threads);
-    const QString path =
-        encoded_track(dir, "cbr.mp3", 45.3, {"-c:a", "libmp3lame", "-b:a", "128k"});
+    const QString path = encoded_track(dir, "cbr.mp3", 45.3, CBR_128K);
     if (path.isEmpty())
         QSKIP("the ffmpeg program could not make the track");
     std::atomic_bool stop = false;
