@@ -42,7 +42,7 @@ unsigned byte_at(QByteArrayView bytes, qsizetype i) {
 
 // The samples an MP3 encoder put before the music, as its LAME tag (in the
 // Xing/Info frame at the start of `h`) records them, plus the decoder's own
-// 529; 0 without a tag.
+// 529: what FFmpeg skips. 0 without a tag.
 qint64 mp3_priming_ms(QByteArrayView h) {
     const unsigned version = (byte_at(h, 1) >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
     const unsigned rate_index = (byte_at(h, 2) >> 2) & 3;
@@ -60,6 +60,11 @@ qint64 mp3_priming_ms(QByteArrayView h) {
     tag += 8;
     tag += (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
     if (tag + 24 > h.size())
+        return 0;
+    // FFmpeg reads the delay only after the names of the encoders known to
+    // write it; in another encoder's header those bytes are something else.
+    const QByteArrayView encoder = h.sliced(tag, 4);
+    if (encoder != "LAME" && encoder != "Lavf" && encoder != "Lavc")
         return 0;
     const unsigned delay = (byte_at(h, tag + 21) << 4) | (byte_at(h, tag + 22) >> 4);
     return std::llround((delay + 529) * 1000.0 / sample_rate);
