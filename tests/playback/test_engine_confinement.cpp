@@ -1,6 +1,7 @@
 #include "playback/audio_player.h"
 #include "playback/vlc_engine.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/unwritten_fifo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,18 +12,13 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -190,16 +186,10 @@ class TestEngineConfinement : public QObject {
     void fifo_is_never_opened() {
         QTemporaryDir dir;
         const QString path = dir.filePath("x.mp3");
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const UnwrittenFifo fifo(path);
+        QVERIFY(fifo.made());
         OpenedFiles opened(dir.path());
         QVERIFY(opened.valid());
-        // Releases a reader stuck in open() so that a failure ends.
-        std::atomic<bool> finished = false;
-        std::thread release([path, &finished] {
-            for (int i = 0; i < 80 && !finished; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
-        });
         QElapsedTimer clock;
         clock.start();
         auto player = silent_player();
@@ -208,8 +198,6 @@ class TestEngineConfinement : public QObject {
         QTest::qWait(1000);
         player.reset();
         const qint64 elapsed = clock.elapsed();
-        finished = true;
-        release.join();
         QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
         QCOMPARE(opened.names().join(", "), QString());
     }
