@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+
 namespace {
 
 struct Descriptor {
@@ -32,6 +34,40 @@ qint64 id3_length(QByteArrayView h) {
         body = (body << 7) | (static_cast<unsigned char>(h[i]) & 0x7F);
     const bool footer = (static_cast<unsigned char>(h[5]) & 0x10) != 0;
     return 10 + body + (footer ? 10 : 0);
+}
+
+unsigned byte_at(QByteArrayView bytes, qsizetype i) {
+    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+}
+
+// The samples an MP3 encoder put before the music, as its LAME tag (in the
+// Xing/Info frame at the start of `h`) records them, plus the decoder's own
+// 529: what FFmpeg skips. 0 without a tag.
+qint64 mp3_priming_ms(QByteArrayView h) {
+    const unsigned version = (byte_at(h, 1) >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const unsigned rate_index = (byte_at(h, 2) >> 2) & 3;
+    const bool mono = (byte_at(h, 3) >> 6) == 3;
+    static constexpr int RATES[3] = {44100, 48000, 32000};
+    if (version == 1 || rate_index == 3)
+        return 0;
+    const int sample_rate = RATES[rate_index] / (version == 3 ? 1 : version == 2 ? 2 : 4);
+    const qsizetype side_info = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    qsizetype tag = 4 + side_info;
+    if (h.size() < tag + 8 ||
+        (!h.sliced(tag).startsWith("Xing") && !h.sliced(tag).startsWith("Info")))
+        return 0;
+    const unsigned flags = byte_at(h, tag + 7);
+    tag += 8;
+    tag += (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+    if (tag + 24 > h.size())
+        return 0;
+    // FFmpeg reads the delay only after the names of the encoders known to
+    // write it; in another encoder's header those bytes are something else.
+    const QByteArrayView encoder = h.sliced(tag, 4);
+    if (encoder != "LAME" && encoder != "Lavf" && encoder != "Lavc")
+        return 0;
+    const unsigned delay = (byte_at(h, tag + 21) << 4) | (byte_at(h, tag + 22) >> 4);
+    return std::llround((delay + 529) * 1000.0 / sample_rate);
 }
 
 AudioDemux demux_for(QByteArrayView h) {
@@ -66,7 +102,7 @@ AudioDemux demux_for(QByteArrayView h) {
         // away, and the length it reports drifts. The FFmpeg reader lands
         // where asked and reports one length.
         if ((static_cast<unsigned char>(h[1]) & 0x06) != 0)
-            return {"avformat", "mp3"};
+            return {"avformat", "mp3", mp3_priming_ms(h)};
         return {"es"};
     }
     return {};
@@ -88,13 +124,15 @@ AudioDemux audio_demux_for_file(const QString& path) {
 
     QByteArray head = read_at(fd, 0, 4096);
     // A tag says nothing of the format; what follows it does. Encoders pad
-    // the gap before the first frame with zeros.
+    // the gap before the first frame with zeros; the head is read again from
+    // the frame on, so that the header after it is whole.
     if (const qint64 tag = id3_length(head); tag > 0) {
         head = read_at(fd, tag, 4096);
         qsizetype zeros = 0;
         while (zeros < head.size() && head[zeros] == '\0')
             ++zeros;
-        head.remove(0, zeros);
+        if (zeros > 0)
+            head = zeros < head.size() ? read_at(fd, tag + zeros, 4096) : QByteArray();
     }
     return demux_for(head);
 }

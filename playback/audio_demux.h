@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QString;
 
 // The engine's demuxer for a track, chosen from the file's first bytes; no
@@ -15,5 +17,9 @@ struct AudioDemux {
     // For the FFmpeg demuxer: the one format it may read the file as, so
     // that its own probing cannot pick a playlist or manifest format either.
     const char* avformat_format = nullptr;
+    // The samples an MP3 encoder put before the music, in milliseconds, as the
+    // same bytes tell them: FFmpeg skips them and starts the track's time after
+    // them. 0 for other files.
+    qint64 priming_ms = 0;
 };
 AudioDemux audio_demux_for_file(const QString& path);

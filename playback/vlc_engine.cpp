@@ -4,7 +4,6 @@
 #include "playback/pulse_output.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 
 #include <vlc/vlc.h>
@@ -39,60 +38,6 @@ const char* const CONFINED_OPTIONS[] = {
     "--no-lua",
     "--no-metadata-network-access",
 };
-
-// MPEG audio (mp3 and its kin): a file that starts with an ID3 tag or with an
-// MPEG audio frame header. ADTS (AAC) shares the sync word but has layer 0.
-bool is_mpeg_audio(const QByteArray& head) {
-    if (head.startsWith("ID3"))
-        return true;
-    if (head.size() < 2)
-        return false;
-    const auto first = static_cast<unsigned char>(head[0]);
-    const auto second = static_cast<unsigned char>(head[1]);
-    return first == 0xFF && (second & 0xE0) == 0xE0 && (second & 0x06) != 0;
-}
-
-unsigned byte_at(const QByteArray& bytes, qsizetype i) {
-    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
-}
-
-// The samples an MP3 encoder put before the music, as its LAME tag (in the
-// Xing/Info frame) records them, plus the decoder's own 529; 0 without a tag.
-// FFmpeg skips these and starts the track's time after them; libVLC's
-// position for such a file runs behind the decoded music by as much
-// (measured through a sound server with bench/heard_offset).
-qint64 mp3_priming_ms(const QByteArray& head) {
-    qsizetype at = 0;
-    if (head.startsWith("ID3") && head.size() >= 10) {
-        const qsizetype size = (byte_at(head, 6) << 21) | (byte_at(head, 7) << 14) |
-                               (byte_at(head, 8) << 7) | byte_at(head, 9);
-        at = 10 + size + ((byte_at(head, 5) & 0x10) ? 10 : 0);
-    }
-    while (at + 4 < head.size() &&
-           !(byte_at(head, at) == 0xFF && (byte_at(head, at + 1) & 0xE0) == 0xE0))
-        ++at;
-    if (at + 4 >= head.size())
-        return 0;
-    const unsigned version = (byte_at(head, at + 1) >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-    const unsigned rate_index = (byte_at(head, at + 2) >> 2) & 3;
-    const bool mono = (byte_at(head, at + 3) >> 6) == 3;
-    static constexpr int RATES[3] = {44100, 48000, 32000};
-    if (version == 1 || rate_index == 3)
-        return 0;
-    const int sample_rate = RATES[rate_index] / (version == 3 ? 1 : version == 2 ? 2 : 4);
-    const qsizetype side_info = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    qsizetype tag = at + 4 + side_info;
-    const QByteArray id = head.mid(tag, 4);
-    if (id != "Xing" && id != "Info")
-        return 0;
-    const unsigned flags = byte_at(head, tag + 7);
-    tag += 8;
-    tag += (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
-    if (tag + 24 > head.size())
-        return 0;
-    const unsigned delay = (byte_at(head, tag + 21) << 4) | (byte_at(head, tag + 22) >> 4);
-    return std::llround((delay + 529) * 1000.0 / sample_rate);
-}
 
 // How far libVLC's position runs ahead of the moments it dates its audio
 // for, in track milliseconds (measured through a sound server with
@@ -178,16 +123,11 @@ bool VlcEngine::set_media_path(const QString& path) {
     if (demux.avformat_format != nullptr)
         libvlc_media_add_option(
             media.get(), (QByteArray(":avformat-format=") + demux.avformat_format).constData());
-    // libVLC's position for an mp3 with an encoder's priming runs behind the
-    // music FFmpeg decodes (and the waveform draws) by the priming.
-    priming_ms = 0;
-    if (demux.avformat_format != nullptr && !sound) {
-        QFile opened(path);
-        const QByteArray head =
-            opened.open(QIODevice::ReadOnly) ? opened.read(64 * 1024) : QByteArray();
-        if (is_mpeg_audio(head))
-            priming_ms = mp3_priming_ms(head);
-    }
+    // Through libVLC's own output, its position for an mp3 with an encoder's
+    // priming runs behind the music FFmpeg decodes (and the waveform draws)
+    // by the priming; through our own output it does not (both measured
+    // through a sound server with bench/heard_offset).
+    priming_ms = sound ? 0 : demux.priming_ms;
     // The player takes its own reference; ours goes when `media` does.
     libvlc_media_player_set_media(player.get(), media.get());
     return true;

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/waveform_view.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/unwritten_fifo.h"
 #include "tests/support/window_harness.h"
 
 #include <QClipboard>
@@ -19,15 +20,8 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
-#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -390,13 +384,8 @@ class TestFileCommands : public QObject {
     // would wait for a writer with the window frozen.
     void open_lyrics_of_a_fifo_is_refused_at_once() {
         const QString path = files_->filePath("lyrics.lrc");
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        std::atomic<bool> finished = false;
-        std::thread release([path, &finished] {
-            for (int i = 0; i < 80 && !finished; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
-        });
+        const UnwrittenFifo fifo(path);
+        QVERIFY(fifo.made());
         WindowUnderTest t;
         t.put_lines({"kept"});
         choose_next(*t.window, path);
@@ -404,8 +393,6 @@ class TestFileCommands : public QObject {
         clock.start();
         t.trigger("open_lyrics");
         const qint64 elapsed = clock.elapsed();
-        finished = true;
-        release.join();
         QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
         QCOMPARE(t.shown_lines(), QStringList{"kept"});
         QVERIFY2(t.status().contains("通常のファイルではありません"), qPrintable(t.status()));

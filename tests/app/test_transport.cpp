@@ -224,8 +224,9 @@ class TestTransport : public QObject {
         QCOMPARE(box, expected_box);
     }
 
-    // Typed key by key into the field and confirmed with Enter, as a user
-    // does, under a locale whose decimal mark is the comma.
+    // Typed key by key into the field and confirmed by leaving it, as a user
+    // does (Return stamps, even from the field), under a locale whose decimal
+    // mark is the comma.
     void typed_rate_in_a_comma_locale_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<float>("engine_rate");
@@ -243,12 +244,17 @@ class TestTransport : public QObject {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
         WindowUnderTest w;
+        w.window->show();
+        QApplication::setActiveWindow(w.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
         auto* field = w.find<QLineEdit>("rate_field");
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
         field->selectAll();
         QTest::keyClicks(field, typed);
         QCOMPARE(field->text(), typed); // nothing the user typed was refused
-        QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(w.engine->rate, engine_rate);
+        w.list()->setFocus();
+        QTRY_COMPARE(w.engine->rate, engine_rate);
         QCOMPARE(rate_field(w), shown);
         QCOMPARE(w.status(), rate_message(shown));
     }

@@ -1,6 +1,7 @@
 #include "playback/audio_player.h"
 #include "playback/vlc_engine.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/unwritten_fifo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,18 +12,13 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -111,9 +107,22 @@ class TestEngineConfinement : public QObject {
   private slots:
     void disguised_lists_reach_nothing_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("HLS media playlist")
-            << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n"
-                          "http://127.0.0.1:PORT/seg.ts\n#EXT-X-ENDLIST\n");
+        const QByteArray hls("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n"
+                             "http://127.0.0.1:PORT/seg.ts\n#EXT-X-ENDLIST\n");
+        const QByteArray dash(
+            "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+            "type=\"static\" mediaPresentationDuration=\"PT2S\" minBufferTime=\"PT1S\" "
+            "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><Period>"
+            "<AdaptationSet mimeType=\"audio/mp4\" codecs=\"mp4a.40.2\">"
+            "<Representation id=\"a\" bandwidth=\"64000\">"
+            "<BaseURL>http://127.0.0.1:PORT/a.m4a</BaseURL></Representation>"
+            "</AdaptationSet></Period></MPD>\n");
+        const QByteArray hds(
+            "<?xml version=\"1.0\"?>\n<manifest xmlns=\"http://ns.adobe.com/f4m/1.0\">"
+            "<id>x</id><baseURL>http://127.0.0.1:PORT/</baseURL><duration>2</duration>"
+            "<bootstrapInfo profile=\"named\" id=\"b\" url=\"http://127.0.0.1:PORT/b.abst\"/>"
+            "<media url=\"seg\" bootstrapInfoId=\"b\" bitrate=\"64\"/></manifest>\n");
+        QTest::newRow("HLS media playlist") << hls;
         QTest::newRow("HLS master playlist") << QByteArray(
             "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000\nhttp://127.0.0.1:PORT/a.m3u8\n");
         QTest::newRow("M3U") << QByteArray("#EXTM3U\n#EXTINF:10,\nhttp://127.0.0.1:PORT/a.mp3\n"
@@ -130,41 +139,16 @@ class TestEngineConfinement : public QObject {
         QTest::newRow("ASX") << QByteArray("<asx version=\"3.0\"><entry>"
                                            "<ref href=\"http://127.0.0.1:PORT/a.mp3\"/></entry>"
                                            "<entry><ref href=\"other.wav\"/></entry></asx>\n");
-        QTest::newRow("DASH manifest") << QByteArray(
-            "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
-            "type=\"static\" mediaPresentationDuration=\"PT2S\" minBufferTime=\"PT1S\" "
-            "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><Period>"
-            "<AdaptationSet mimeType=\"audio/mp4\" codecs=\"mp4a.40.2\">"
-            "<Representation id=\"a\" bandwidth=\"64000\">"
-            "<BaseURL>http://127.0.0.1:PORT/a.m4a</BaseURL></Representation>"
-            "</AdaptationSet></Period></MPD>\n");
-        QTest::newRow("HDS manifest") << QByteArray(
-            "<?xml version=\"1.0\"?>\n<manifest xmlns=\"http://ns.adobe.com/f4m/1.0\">"
-            "<id>x</id><baseURL>http://127.0.0.1:PORT/</baseURL><duration>2</duration>"
-            "<bootstrapInfo profile=\"named\" id=\"b\" url=\"http://127.0.0.1:PORT/b.abst\"/>"
-            "<media url=\"seg\" bootstrapInfoId=\"b\" bitrate=\"64\"/></manifest>\n");
+        QTest::newRow("DASH manifest") << dash;
+        QTest::newRow("HDS manifest") << hds;
         // What follows a tag or a frame header is what a filter of the
         // engine would read next.
-        QTest::newRow("HLS playlist after an ID3 tag")
-            << QByteArray("ID3\x04\x00\x00\x00\x00\x00\x0A", 10) + QByteArray(10, ' ') +
-                   "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n"
-                   "http://127.0.0.1:PORT/seg.ts\n#EXT-X-ENDLIST\n";
-        QTest::newRow("HDS manifest after a frame header")
-            << QByteArray("\xFF\xFB\x90\xC0") +
-                   "<?xml version=\"1.0\"?>\n<manifest xmlns=\"http://ns.adobe.com/f4m/1.0\">"
-                   "<id>x</id><baseURL>http://127.0.0.1:PORT/</baseURL><duration>2</duration>"
-                   "<bootstrapInfo profile=\"named\" id=\"b\" "
-                   "url=\"http://127.0.0.1:PORT/b.abst\"/>"
-                   "<media url=\"seg\" bootstrapInfoId=\"b\" bitrate=\"64\"/></manifest>\n";
-        QTest::newRow("DASH manifest after a frame header")
-            << QByteArray("\xFF\xFB\x90\xC0") +
-                   "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
-                   "type=\"static\" mediaPresentationDuration=\"PT2S\" minBufferTime=\"PT1S\" "
-                   "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><Period>"
-                   "<AdaptationSet mimeType=\"audio/mp4\" codecs=\"mp4a.40.2\">"
-                   "<Representation id=\"a\" bandwidth=\"64000\">"
-                   "<BaseURL>http://127.0.0.1:PORT/a.m4a</BaseURL></Representation>"
-                   "</AdaptationSet></Period></MPD>\n";
+        const QByteArray id3_tag =
+            QByteArray("ID3\x04\x00\x00\x00\x00\x00\x0A", 10) + QByteArray(10, ' ');
+        const QByteArray frame_header("\xFF\xFB\x90\xC0");
+        QTest::newRow("HLS playlist after an ID3 tag") << id3_tag + hls;
+        QTest::newRow("HDS manifest after a frame header") << frame_header + hds;
+        QTest::newRow("DASH manifest after a frame header") << frame_header + dash;
         QTest::newRow("list of files to join") << QByteArray(
             "ffconcat version 1.0\nfile other.wav\nfile http://127.0.0.1:PORT/a.wav\n");
     }
@@ -202,16 +186,10 @@ class TestEngineConfinement : public QObject {
     void fifo_is_never_opened() {
         QTemporaryDir dir;
         const QString path = dir.filePath("x.mp3");
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const UnwrittenFifo fifo(path);
+        QVERIFY(fifo.made());
         OpenedFiles opened(dir.path());
         QVERIFY(opened.valid());
-        // Releases a reader stuck in open() so that a failure ends.
-        std::atomic<bool> finished = false;
-        std::thread release([path, &finished] {
-            for (int i = 0; i < 80 && !finished; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
-        });
         QElapsedTimer clock;
         clock.start();
         auto player = silent_player();
@@ -220,8 +198,6 @@ class TestEngineConfinement : public QObject {
         QTest::qWait(1000);
         player.reset();
         const qint64 elapsed = clock.elapsed();
-        finished = true;
-        release.join();
         QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
         QCOMPARE(opened.names().join(", "), QString());
     }
