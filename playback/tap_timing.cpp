@@ -1,12 +1,11 @@
 #include "playback/tap_timing.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QtEndian>
+#include "playback/wav_file.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 qint64 compensated_stamp(qint64 heard_ms, int reaction_ms, double rate) {
     if (heard_ms < 0)
@@ -55,30 +54,12 @@ std::optional<TapStats> tap_stats(const std::vector<qint64>& presses,
 
 bool write_click_track(const QString& path, const std::vector<qint64>& clicks, qint64 length_ms) {
     constexpr int RATE = 44100;
-    const qint64 samples = length_ms * RATE / 1000;
-    QByteArray data(int(samples * 2), '\0');
+    std::vector<qint16> samples(std::size_t(length_ms * RATE / 1000), 0);
     for (qint64 click : clicks) {
-        const qint64 first = click * RATE / 1000;
-        for (int i = 0; i < RATE / 250 && first + i < samples; ++i) {
-            const auto value = qint16(std::lround(20000 * std::cos(2 * M_PI * 3000.0 * i / RATE)));
-            qToLittleEndian(value, data.data() + 2 * (first + i));
-        }
+        const auto first = std::size_t(click * RATE / 1000);
+        for (std::size_t i = 0; i < RATE / 250 && first + i < samples.size(); ++i)
+            samples[first + i] =
+                qint16(std::lround(20000 * std::cos(2 * M_PI * 3000.0 * double(i) / RATE)));
     }
-    QByteArray header(44, '\0');
-    char* h = header.data();
-    std::memcpy(h, "RIFF", 4);
-    qToLittleEndian(quint32(36 + data.size()), h + 4);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    qToLittleEndian(quint32(16), h + 16);
-    qToLittleEndian(quint16(1), h + 20); // PCM
-    qToLittleEndian(quint16(1), h + 22); // mono
-    qToLittleEndian(quint32(RATE), h + 24);
-    qToLittleEndian(quint32(RATE * 2), h + 28);
-    qToLittleEndian(quint16(2), h + 32);
-    qToLittleEndian(quint16(16), h + 34);
-    std::memcpy(h + 36, "data", 4);
-    qToLittleEndian(quint32(data.size()), h + 40);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(header + data) == header.size() + data.size();
+    return write_wav(path, samples, RATE);
 }
