@@ -270,7 +270,7 @@ std::optional<Track> read_track(const QString& argument) {
     return track;
 }
 
-enum class Kind { Start, Seek, Resume };
+enum class Kind { Start, Seek, Resume, RateChange };
 
 struct Condition {
     Kind kind;
@@ -283,6 +283,8 @@ struct Condition {
             return "after a seek";
         case Kind::Resume:
             return "after pause/resume";
+        case Kind::RateChange:
+            return "changed from 1.0x";
         }
         return "";
     }
@@ -343,7 +345,7 @@ RunResult run_once(const Track& track, const Condition& condition, int run, Reco
     if (!wait_for([&] { return engine.state() == EngineState::Paused; }, 10s))
         return result;
     std::this_thread::sleep_for(300ms);
-    player.set_rate(condition.rate);
+    player.set_rate(condition.kind == Kind::RateChange ? 1.0 : condition.rate);
 
     std::vector<Reading> readings;
     auto sample_for = [&](double span_ms) {
@@ -362,6 +364,8 @@ RunResult run_once(const Track& track, const Condition& condition, int run, Reco
             // Time-stretching places each click within its stretch window at
             // a phase set by where playing began; each run seeks to another.
             player.set_time_ms(20000 + 137 + 211 * run);
+        } else if (condition.kind == Kind::RateChange) {
+            player.set_rate(condition.rate);
         } else {
             player.play_pause();
             sample_for(1000);
@@ -443,6 +447,10 @@ int main(int argc, char** argv) {
     for (double rate : moved_rates) {
         conditions.push_back({Kind::Seek, rate});
         conditions.push_back({Kind::Resume, rate});
+    }
+    for (double rate : moved_rates) {
+        if (rate != 1.0)
+            conditions.push_back({Kind::RateChange, rate});
     }
     // KANTREL_HEARD_ONLY="1.00x from|seek" keeps the conditions whose line has
     // one of those texts.

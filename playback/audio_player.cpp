@@ -185,9 +185,15 @@ void AudioPlayer::set_time_ms(qint64 ms) {
 }
 
 void AudioPlayer::set_rate(double rate) {
+    const qint64 heard = player->is_playing() && rate != playback_late ? get_time_ms() : -1;
     if (player->set_rate(static_cast<float>(rate)) == 0) {
         playback_late = rate;
         restart_clock();
+        // The engine has decoded over a second ahead at the old rate, and that
+        // would still be heard while the clock already runs at the new one.
+        // Going on from the moment heard now makes the new rate heard at once.
+        if (heard >= 0)
+            set_time_ms(heard);
         return;
     }
     std::fputs("再生速度の変更に失敗しました\n", stdout);

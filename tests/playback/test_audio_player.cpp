@@ -510,7 +510,9 @@ class TestAudioPlayer : public QObject {
         QTest::addRow("seek back a little") << "seek" << qint64(1900) << 1.0;
         QTest::addRow("seek back") << "seek" << qint64(200) << 1.0;
         QTest::addRow("seek ahead") << "seek" << qint64(40000) << 1.0;
-        QTest::addRow("rate change") << "rate" << qint64(2000) << 2.0;
+        // The engine is moved to the moment heard, so that what it decoded
+        // at the old rate is not played on.
+        QTest::addRow("rate change") << "rate" << qint64(2100) << 2.0;
         QTest::addRow("pause and play") << "pause" << qint64(2000) << 1.0;
         QTest::addRow("new file") << "load" << qint64(0) << 1.0;
     }
