@@ -44,10 +44,11 @@ class VlcEngine : public AudioEngine {
         void operator()(libvlc_media_player_t* p) const;
     };
 
-    // False when the caller chose libVLC's output itself (the silent ones
-    // tests and benchmarks use): nobody hears those, so the engine's position
-    // is the truth there.
+    // False for the silent outputs tests and benchmarks choose: nobody hears
+    // them, so the engine's position is the truth there.
     bool audible = true;
+    // An output the caller named is kept; otherwise the sound goes through our
+    // own stream to the sound server (take_over_sound).
     bool output_chosen = false;
     bool sound_tried = false;
     std::optional<int> volume_level; // the latest set, for an output made later
