@@ -2,6 +2,7 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
@@ -23,6 +24,15 @@ constexpr std::int64_t IDLE_FRAMES_BEFORE_CORK = PulseOutput::RATE;
 // A drain waits for the last queued frame's date, but never longer than this
 // beyond it (a server that stopped asking for data).
 constexpr auto DRAIN_GRACE = std::chrono::milliseconds(500);
+constexpr pa_usec_t CONNECT_TIMEOUT_USEC = 2'000'000;
+
+struct TimerRelease {
+    pa_mainloop_api* api;
+    void operator()(pa_time_event* timer) const {
+        if (timer != nullptr)
+            api->time_free(timer);
+    }
+};
 
 std::int64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -90,11 +100,24 @@ std::unique_ptr<PulseOutput> PulseOutput::connect() {
         pa_threaded_mainloop_start(loop) < 0)
         return nullptr;
     LoopLock lock(loop);
+    // A server that takes the connection and then never answers must not
+    // hold the window loading a track: past this, libVLC's own output stays.
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
+    const std::unique_ptr<pa_time_event, TimerRelease> timer(
+        pa_context_rttime_new(
+            context, pa_rtclock_now() + CONNECT_TIMEOUT_USEC,
+            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+                auto* waiting = static_cast<PulseOutput*>(self);
+                waiting->timed_out = true;
+                pa_threaded_mainloop_signal(waiting->loop.get(), 0);
+            },
+            output.get()),
+        TimerRelease{api});
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(context);
         if (state == PA_CONTEXT_READY)
             break;
-        if (!PA_CONTEXT_IS_GOOD(state))
+        if (!PA_CONTEXT_IS_GOOD(state) || output->timed_out)
             return nullptr;
         pa_threaded_mainloop_wait(loop);
     }
@@ -138,7 +161,7 @@ bool PulseOutput::open_stream() {
         const pa_stream_state_t state = pa_stream_get_state(stream.get());
         if (state == PA_STREAM_READY)
             return true;
-        if (!PA_STREAM_IS_GOOD(state))
+        if (!PA_STREAM_IS_GOOD(state) || timed_out)
             return false;
         pa_threaded_mainloop_wait(loop.get());
     }

@@ -81,6 +81,7 @@ class PulseOutput {
     std::int64_t paused_at_us = 0;
     std::int64_t idle_frames = 0; // silence written since the queue ran dry
     unsigned flushes = 0;         // lets a drain notice a flush
+    bool timed_out = false;       // the server took too long to answer
     float gain = 1.0f;
     bool awaiting_first = true;
     std::optional<std::int64_t> first_due_us;
