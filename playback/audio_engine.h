@@ -43,13 +43,11 @@ class AudioEngine {
     virtual void set_volume(int volume) = 0; // libvlc_audio_set_volume
 
     // How far, in track milliseconds, the engine's position runs ahead of the
-    // sound a listener hears while playing at this rate, since playing started
-    // or resumed, or since a seek made while playing; 0 for an engine nobody
-    // hears. The player subtracts it, so that what it shows and stamps is the
-    // moment heard.
-    virtual double output_lead_ms(double rate, bool since_seek) const {
+    // sound a listener hears while playing at this rate; 0 for an engine
+    // nobody hears. The player subtracts it, so that what it shows and stamps
+    // is the moment heard.
+    virtual double output_lead_ms(double rate) const {
         (void)rate;
-        (void)since_seek;
         return 0.0;
     }
 

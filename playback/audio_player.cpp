@@ -127,7 +127,7 @@ qint64 AudioPlayer::get_time_ms() {
     const double rate = playback_late;
     const double bound = now - static_cast<double>(answer) / rate;
 
-    const double lead = player->output_lead_ms(rate, c.since_seek);
+    const double lead = player->output_lead_ms(rate);
     const auto heard = [lead](double engine_position) {
         return static_cast<qint64>(std::llround(engine_position - lead));
     };
@@ -257,7 +257,7 @@ qint64 AudioPlayer::standing_position(qint64 answer, double rate) {
     // The time-stretching filter (any rate but 1.0x) starts with a stretch of
     // its own holding: what it adds to the engine's lead at this rate.
     const double stretching =
-        std::max(0.0, player->output_lead_ms(rate, true) - player->output_lead_ms(1.0, true));
+        std::max(0.0, player->output_lead_ms(rate) - player->output_lead_ms(1.0));
     qint64 heard =
         answer +
         std::max<qint64>(0, std::llround(Millis(now - *heard_from).count() * rate - stretching));

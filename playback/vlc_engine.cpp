@@ -232,7 +232,6 @@ std::optional<std::chrono::steady_clock::time_point> VlcEngine::first_heard_sinc
     return std::chrono::steady_clock::time_point(std::chrono::microseconds(*due_us));
 }
 
-double VlcEngine::output_lead_ms(double rate, bool since_seek) const {
-    (void)since_seek;
+double VlcEngine::output_lead_ms(double rate) const {
     return audible ? lead_at(rate) : 0.0;
 }

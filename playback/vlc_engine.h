@@ -31,7 +31,7 @@ class VlcEngine : public AudioEngine {
     void set_time_ms(qint64 ms) override;
     int set_rate(float rate) override;
     void set_volume(int volume) override;
-    double output_lead_ms(double rate, bool since_seek) const override;
+    double output_lead_ms(double rate) const override;
     std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const override;
 
   private:

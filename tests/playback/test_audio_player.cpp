@@ -427,13 +427,12 @@ class TestAudioPlayer : public QObject {
         }
     }
 
-    // After a seek made while playing, the engine's lead over the sound is
-    // its own; a pause and resume brings back the usual one.
-    void seek_while_playing_has_a_lead_of_its_own() {
+    // Every way playing starts again (a seek while playing, a pause and
+    // resume) takes the engine's lead off anew.
+    void the_lead_holds_after_a_seek_and_a_resume() {
         player->load("/music/track.mp3");
         fake->length = 600000;
         fake->lead = 100;
-        fake->lead_since_seek = -30;
         LibvlcLikeTrack track{fake, 1.0, 20};
         fake->time = 0;
         const auto play_for = [&](int ms, double lead) {
@@ -451,7 +450,7 @@ class TestAudioPlayer : public QObject {
         play_for(1000, 100);
         player->set_time_ms(30000);
         track.restart(30000);
-        play_for(1000, -30);
+        play_for(1000, 100);
         player->play_pause();
         player->play_pause();
         track.restart(double(fake->time));

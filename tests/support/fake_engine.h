@@ -22,8 +22,7 @@ class FakeEngine : public AudioEngine {
     qint64 length = -1;
     int rate_answer = 0;
     bool media_answer = true;
-    double lead = 0; // how far the scripted position runs ahead of the sound
-    double lead_since_seek = 0;
+    double lead = 0;         // how far the scripted position runs ahead of the sound
     double stretch_lead = 0; // added at every rate but 1.0x
     std::chrono::steady_clock::time_point clock{};
     std::optional<std::chrono::steady_clock::time_point> heard_since_flush;
@@ -82,9 +81,8 @@ class FakeEngine : public AudioEngine {
         calls << QString("set_volume:%1").arg(v);
         volume = v;
     }
-    double output_lead_ms(double r, bool since_seek) const override {
-        return (since_seek ? lead_since_seek : lead) +
-               (std::abs(r - 1.0) > 1e-6 ? stretch_lead : 0);
+    double output_lead_ms(double r) const override {
+        return lead + (std::abs(r - 1.0) > 1e-6 ? stretch_lead : 0);
     }
     std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const override {
         return heard_since_flush;
