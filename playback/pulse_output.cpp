@@ -1,7 +1,6 @@
 #include "playback/pulse_output.h"
 
 #include <pulse/context.h>
-#include <pulse/error.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
