@@ -54,6 +54,18 @@ bool last_filter_offers(const QString& filter, const QString& name) {
     return QDir::match(patterns.split(' ', Qt::SkipEmptyParts), name);
 }
 
+// Accepts the message box the next command shows after any answered first,
+// and keeps what it said.
+void accept_next_box_keeping_its_text(QString& text) {
+    QTimer::singleShot(0, [&text] {
+        answer_next_modal([&text](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            text = box->text();
+            box->accept();
+        });
+    });
+}
+
 QString audio_name(const WindowUnderTest& t) {
     return t.find<QLabel>("audio_name")->text();
 }
@@ -324,13 +336,7 @@ class TestFileCommands : public QObject {
         t.put_lines({"new"});
         press_next_box_button(QMessageBox::Yes);
         QString warning;
-        QTimer::singleShot(0, [&warning] {
-            answer_next_modal([&warning](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                warning = box->text();
-                box->accept();
-            });
-        });
+        accept_next_box_keeping_its_text(warning);
         t.trigger("save_lrc");
         QVERIFY2(warning.contains(files_->filePath("song.lrc")), qPrintable(warning));
         QVERIFY(!t.status().startsWith("保存しました"));
@@ -365,13 +371,7 @@ class TestFileCommands : public QObject {
         t.put_lines(lines);
         press_next_box_button(QMessageBox::Yes);
         QString warning;
-        QTimer::singleShot(0, [&warning] {
-            answer_next_modal([&warning](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                warning = box->text();
-                box->accept();
-            });
-        });
+        accept_next_box_keeping_its_text(warning);
         t.trigger("save_lrc");
         QVERIFY2(warning.contains("ディスクの空き容量が足りません"), qPrintable(warning));
         QVERIFY(!t.status().startsWith("保存しました"));
