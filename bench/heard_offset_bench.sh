@@ -16,10 +16,8 @@ done
 # A 60-second track with a 4 ms burst every 800 ms from 0.3 s on; the
 # benchmark reads the exact click positions back from the decoded files.
 clicks="if(gte(t,0.3)*lt(mod(t-0.3,0.8),0.004), 0.6*cos(2*PI*3000*mod(t-0.3,0.8)), 0)"
-if [ ! -f "$out/clicks.wav" ]; then
-  ffmpeg -v error -f lavfi -i "aevalsrc='$clicks':s=44100:d=60" -c:a pcm_s16le -y "$out/clicks.wav"
-  ffmpeg -v error -i "$out/clicks.wav" -b:a 192k -y "$out/clicks.mp3"
-fi
+ffmpeg_once -f lavfi -i "aevalsrc='$clicks':s=44100:d=60" -c:a pcm_s16le "$out/clicks.wav"
+ffmpeg_once -i "$out/clicks.wav" -b:a 192k "$out/clicks.mp3"
 for f in clicks.wav clicks.mp3; do
   ffmpeg -v error -i "$out/$f" -f s16le -ac 1 -ar 44100 -y "$out/$f.raw"
 done
