@@ -1,34 +1,61 @@
 #include "app/main_window.h"
 
-#include "app/autosave.h"
+#include "app/colour_text.h"
 #include "app/commands.h"
 #include "app/footer_bar.h"
+#include "app/handed_files.h"
 #include "app/header_fields.h"
+#include "app/japanese_ui.h"
+#include "app/kantrel_version.h"
 #include "app/lyric_pane.h"
+#include "app/lyric_session.h"
+#include "app/playback_session.h"
+#include "app/screen_fit.h"
+#include "app/settings_dialog.h"
 #include "app/settings_keys.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
-#include "app/kantrel_version.h"
-#include "lyrics/line_time_index.h"
 #include "lyrics/lyric_document.h"
 #include "playback/audio_engine.h"
 #include "playback/audio_player.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
-#include <QFutureWatcher>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTimer>
-#include <QUndoStack>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QStringList local_files(const QMimeData* data) {
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace
 
 MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     : QMainWindow(parent), settings(settings_keys::ORGANISATION, settings_keys::APPLICATION) {
@@ -36,48 +63,17 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     setAcceptDrops(true);
 
     set_file_chooser({});
-    set_track_reader({});
     calibration_player = [] { return std::make_unique<AudioPlayer>(); };
-    player =
-        engine ? std::make_unique<AudioPlayer>(std::move(engine)) : std::make_unique<AudioPlayer>();
 
-    manual_timer = new QTimer(this);
-    manual_timer->setObjectName(QStringLiteral("line_hold_timer"));
-    manual_timer->setSingleShot(true);
-    connect(manual_timer, &QTimer::timeout, this, &MainWindow::_manual_timeout);
-    QTimer::singleShot(2000, this, &MainWindow::warmup_waveform);
-    QTimer::singleShot(2000, this, &MainWindow::warmup_decoder);
-
-    document = new LyricDocument(this);
-    edits = new QUndoStack(this);
-    line_times = new LineTimeIndex(document, this);
-    // The waveform's marks are made again only after the lines changed; the
-    // playing mark moving is no such change.
-    const auto mark_lines_stale = [this] { line_marks_stale = true; };
-    connect(document, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
-                    line_marks_stale = true;
-            });
-    connect(document, &QAbstractItemModel::rowsInserted, this, mark_lines_stale);
-    connect(document, &QAbstractItemModel::rowsRemoved, this, mark_lines_stale);
-    connect(document, &QAbstractItemModel::modelReset, this, mark_lines_stale);
-    drafts = std::make_unique<DraftStore>(DraftStore::default_folder());
-    autosave = new Autosave(
-        *drafts, *edits, [this] { return current_draft(); }, this);
-    // The title marks work that no save holds.
-    connect(autosave, &Autosave::unsaved_changed, this, &QWidget::setWindowModified);
-    connect(autosave, &Autosave::failed, this, [this](const QString& reason) {
-        show_status(QStringLiteral("作業の下書きを保存できませんでした: %1").arg(reason));
-    });
+    lyric = new LyricSession(this);
+    playback = new PlaybackSession(std::move(engine), lyric->line_times(), this);
+    picture = new TrackPicture(lyric->line_times(), this);
 
     create_actions();
 
     auto* left_widget = build_left_pane();
     lyric_pane = new LyricPane({action("apply_edit"), action("insert_line"), action("delete_line")},
-                               document);
-    connect(lyric_pane, &LyricPane::row_double_clicked, this, &MainWindow::on_double_click_seek);
-    connect(lyric_pane, &LyricPane::context_menu_requested, this, &MainWindow::show_line_menu);
+                               lyric->document());
 
     panes = new QSplitter(Qt::Horizontal);
     panes->setObjectName(QStringLiteral("panes"));
@@ -103,10 +99,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     status = new QStatusBar;
     setStatusBar(status);
 
-    timer = new QTimer(this);
-    timer->setObjectName(QStringLiteral("playback_tick"));
-    connect(timer, &QTimer::timeout, this, &MainWindow::on_tick);
-    timer->start(50);
+    connect_owners();
 
     apply_font_size(stored_int(settings, settings_keys::LYRICS_FONT_SIZE));
     update_title();
@@ -118,62 +111,25 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    // The worker reading a track ends at its next packet; waiting for it
-    // keeps it from outliving the libraries it calls into at exit.
-    if (wave_watcher) {
-        QFuture<void> running = wave_watcher->future();
-        cancel_wave_read();
-        running.waitForFinished();
-    }
     // Children are destroyed after this body has run; a view reporting a
     // change then (a text field losing the focus) must not run a command on a
     // half-destroyed window.
     for (QObject* view : {static_cast<QObject*>(transport), static_cast<QObject*>(lyric_pane),
                           static_cast<QObject*>(waveform_view)})
         view->blockSignals(true);
-    // The undo stack empties itself as it goes, which would count as edits
-    // of a document that is already gone; the draft stays for the next start.
-    edits->blockSignals(true);
 }
 
 QWidget* MainWindow::build_left_pane() {
     header_fields = new HeaderFields;
-    // Typing in a field is no undo step: the field has its own undo.
-    connect(header_fields, &HeaderFields::edited, this, [this] {
-        if (header_fields->header() == document->header())
-            return;
-        document->set_header(header_fields->header());
-        autosave->changed();
-    });
-    connect(document, &LyricDocument::header_changed, this, [this] {
-        if (header_fields->header() == document->header())
-            return;
-        // Field by field the header would pass through mixtures of the old
-        // and the new one on its way back into the document.
-        const QSignalBlocker quiet(header_fields);
-        header_fields->show_header(document->header());
-    });
 
     audio_name_label = new QLabel(QStringLiteral("音声ファイル: (未読み込み)"));
     audio_name_label->setObjectName(QStringLiteral("audio_name"));
     audio_name_label->setAlignment(Qt::AlignCenter);
 
     waveform_view = new WaveformView;
-    // A press on the picture seeks there, as the slider does.
-    connect(waveform_view, &WaveformView::clicked, this, [this](double fraction) {
-        on_slider_changed(qRound(fraction * TransportBar::SLIDER_SCALE));
-    });
-
-    // The stored volume reaches the engine directly: start-up sets it without
-    // writing it back to the store.
-    const int volume = stored_int(settings, settings_keys::VOLUME);
-    player->media_player().set_volume(volume);
     transport = new TransportBar(
         {action("play_pause"), action("rate_down"), action("rate_reset"), action("rate_up")},
-        volume);
-    connect(transport, &TransportBar::seek_requested, this, &MainWindow::on_slider_changed);
-    connect(transport, &TransportBar::rate_entered, this, &MainWindow::apply_rate_input);
-    connect(transport, &TransportBar::volume_changed, this, &MainWindow::on_volume_changed);
+        stored_int(settings, settings_keys::VOLUME));
 
     auto* wave_group = new QWidget;
     auto* wave_box = new QVBoxLayout(wave_group);
@@ -191,41 +147,104 @@ QWidget* MainWindow::build_left_pane() {
     return left_widget;
 }
 
+void MainWindow::connect_owners() {
+    // The lyric session: its edits select rows in the list, and drafts keep
+    // the list's current row.
+    lyric->set_row_source([this] { return lyric_pane->current_row(); });
+    connect(lyric, &LyricSession::status, this, &MainWindow::show_status);
+    connect(lyric, &LyricSession::select_requested, this, [this](std::optional<int> row) {
+        lyric_pane->set_current_row(row.value_or(-1));
+        if (row)
+            lyric_pane->scroll_to_row(*row, QAbstractItemView::EnsureVisible);
+    });
+    connect(lyric, &LyricSession::file_name_changed, this, &MainWindow::update_title);
+    // The title marks work that no save holds.
+    connect(lyric, &LyricSession::unsaved_changed, this, &QWidget::setWindowModified);
+    connect(lyric, &LyricSession::lines_changed, picture, &TrackPicture::mark_lines_stale);
+    connect(lyric, &LyricSession::track_wanted, playback, &PlaybackSession::open_track);
+    // Typing in a field is no undo step: the field has its own undo.
+    connect(header_fields, &HeaderFields::edited, this,
+            [this] { lyric->set_header(header_fields->header()); });
+    connect(lyric, &LyricSession::header_changed, this, [this](const LrcHeader& header) {
+        if (header_fields->header() == header)
+            return;
+        // Field by field the header would pass through mixtures of the old
+        // and the new one on its way back into the document.
+        const QSignalBlocker quiet(header_fields);
+        header_fields->show_header(header);
+    });
+
+    // The playback session: the tick moves the slider, the playhead, the
+    // clock and the playing line.
+    connect(playback, &PlaybackSession::status, this, &MainWindow::show_status);
+    connect(playback, &PlaybackSession::track_opened, this, [this](const QString& path) {
+        lyric->set_track_path(path);
+        picture->open(path);
+        audio_name_label->setText(QFileInfo(path).fileName());
+        update_title();
+    });
+    connect(playback, &PlaybackSession::position_changed, this, [this](const PlaybackPosition& at) {
+        transport->show_position(int(at.fraction * TransportBar::SLIDER_SCALE));
+        waveform_view->set_playhead(at.fraction);
+        picture->update_line_marks(at.duration_ms);
+    });
+    connect(playback, &PlaybackSession::playing_row, this, &MainWindow::show_playing_row);
+    connect(playback, &PlaybackSession::clock_changed, transport, &TransportBar::show_clock);
+    connect(playback, &PlaybackSession::rate_changed, transport, &TransportBar::show_rate);
+    connect(transport, &TransportBar::seek_requested, playback, &PlaybackSession::seek_to_share);
+    connect(transport, &TransportBar::rate_entered, this,
+            [this] { playback->set_rate_text(transport->rate_text()); });
+    connect(transport, &TransportBar::volume_changed, playback, &PlaybackSession::set_volume);
+    connect(lyric_pane, &LyricPane::row_double_clicked, playback, &PlaybackSession::seek_to_line);
+    connect(lyric_pane, &LyricPane::context_menu_requested, this, &MainWindow::show_line_menu);
+
+    // The track picture.
+    connect(picture, &TrackPicture::status, this, &MainWindow::show_status);
+    connect(picture, &TrackPicture::picture_changed, waveform_view, &WaveformView::set_picture);
+    connect(picture, &TrackPicture::line_marks_changed, waveform_view,
+            &WaveformView::set_line_marks);
+    connect(picture, &TrackPicture::playing_mark_changed, waveform_view,
+            &WaveformView::set_playing_mark);
+    // A press on the picture seeks there, as the slider does.
+    connect(waveform_view, &WaveformView::clicked, this, [this](double fraction) {
+        playback->seek_to_share(qRound(fraction * TransportBar::SLIDER_SCALE));
+    });
+}
+
 void MainWindow::create_actions() {
     const QHash<QString, std::function<void()>> commands = {
         {"open_audio", [this] { open_audio(); }},
         {"open_lyrics", [this] { open_lyrics(); }},
-        {"import_clipboard", [this] { import_clipboard(); }},
+        {"import_clipboard", [this] { lyric->import_clipboard(lyric_pane->current_row()); }},
         {"stamp_time", [this] { stamp_time(); }},
         {"stamp_blank", [this] { stamp_blank(); }},
-        {"clear_all_lines", [this] { clear_all_lines(); }},
-        {"save_lrc", [this] { save_lrc(); }},
+        {"clear_all_lines", [this] { lyric->clear_all(lyric_pane->current_row()); }},
+        {"save_lrc", [this] { lyric->save(); }},
         {"open_settings", [this] { open_settings(); }},
         {"show_help", [this] { show_help(); }},
         {"move_up", [this] { move_line(-1); }},
         {"move_down", [this] { move_line(+1); }},
-        {"play_pause",
+        {"play_pause", [this] { playback->play_pause(); }},
+        {"skip_back", [this] { playback->skip_seconds(-5); }},
+        {"skip_forward", [this] { playback->skip_seconds(+5); }},
+        {"rate_down", [this] { playback->step_rate(-0.25); }},
+        {"rate_reset", [this] { playback->set_rate(1.0); }},
+        {"rate_up", [this] { playback->step_rate(+0.25); }},
+        {"apply_edit", [this] { apply_edit_field(); }},
+        {"insert_line",
          [this] {
-             // The user takes over: a line replay no longer pauses by itself.
-             replaying = false;
-             player->play_pause();
+             lyric->insert_line(lyric_pane->current_row());
+             lyric_pane->set_edit_text(QString());
          }},
-        {"skip_back", [this] { skip_seconds(-5); }},
-        {"skip_forward", [this] { skip_seconds(+5); }},
-        {"rate_down", [this] { adjust_rate(-0.25); }},
-        {"rate_reset", [this] { change_rate(1.0); }},
-        {"rate_up", [this] { adjust_rate(+0.25); }},
-        {"apply_edit", [this] { on_apply_edit(); }},
-        {"insert_line", [this] { insert_line(); }},
-        {"delete_line", [this] { delete_line(); }},
-        {"undo", [this] { undo(); }},
-        {"redo", [this] { redo(); }},
+        {"delete_line", [this] { lyric->delete_line(lyric_pane->current_row()); }},
+        {"undo", [this] { lyric->undo(); }},
+        {"redo", [this] { lyric->redo(); }},
         {"nudge_earlier", [this] { nudge(-10); }},
         {"nudge_later", [this] { nudge(+10); }},
         {"nudge_earlier_more", [this] { nudge(-100); }},
         {"nudge_later_more", [this] { nudge(+100); }},
-        {"replay_line", [this] { replay_line(); }},
-        {"shift_from_here", [this] { shift_from_here(); }},
+        {"replay_line", [this] { playback->replay_line(lyric_pane->selected_row()); }},
+        {"shift_from_here", [this] { lyric->shift_from(lyric_pane->current_row()); }},
     };
     for (const CommandEntry& entry : command_table()) {
         auto* command = new QAction(command_text(entry), this);
@@ -264,8 +283,109 @@ void MainWindow::set_file_chooser(FileChooser chooser) {
     choose_open_file = std::move(chooser);
 }
 
+void MainWindow::set_track_reader(TrackReader reader) {
+    picture->set_track_reader(std::move(reader));
+}
+
+void MainWindow::offer_recovery() {
+    lyric->offer_recovery();
+}
+
 void MainWindow::show_status(const QString& message) {
     status->showMessage(message, STATUS_TOAST_SHOWTIME);
+}
+
+void MainWindow::open_audio() {
+    const QString path = choose_open_file(
+        this, QStringLiteral("音声を選択"), stored_folder(settings, settings_keys::LAST_AUDIO_DIR),
+        QStringLiteral("Audio (*.mp3 *.wav *.ogg *.flac *.m4a);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    settings.setValue(settings_keys::LAST_AUDIO_DIR.name, QFileInfo(path).absolutePath());
+    playback->open_track(path);
+}
+
+void MainWindow::open_lyrics() {
+    const QString start_dir = playback->has_track()
+                                  ? QFileInfo(playback->track_path()).absolutePath()
+                                  : stored_folder(settings, settings_keys::LAST_LYRICS_DIR);
+    const QString path = choose_open_file(this, QStringLiteral("歌詞ファイルを選択"), start_dir,
+                                          QStringLiteral("Lyrics (*.lrc *.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    settings.setValue(settings_keys::LAST_LYRICS_DIR.name, QFileInfo(path).absolutePath());
+    lyric->open_file(path);
+}
+
+// The selected row and the current row are different things in the list: a
+// modifier-click deselects the current row but keeps it current. Commands that
+// must act only on what the user sees highlighted take selected_row(); the
+// others current_row().
+
+void MainWindow::move_line(int step) {
+    const int n = lyric_pane->row_count();
+    if (n == 0)
+        return;
+    const int row = std::clamp(lyric_pane->current_row() + step, 0, n - 1);
+    lyric_pane->set_current_row(row);
+    lyric_pane->scroll_to_row(row, QAbstractItemView::EnsureVisible);
+    playback->hold_row(row);
+}
+
+void MainWindow::apply_edit_field() {
+    const int row = lyric_pane->selected_row();
+    if (row < 0)
+        return;
+    if (!lyric_pane->edit_holds_whole_line()) {
+        show_status(QStringLiteral("この行は長すぎるため編集欄から変更できません"));
+        return;
+    }
+    lyric->apply_text(row, lyric_pane->edit_text());
+}
+
+void MainWindow::stamp_time() {
+    const int row = lyric_pane->selected_row();
+    if (row < 0)
+        return;
+    // The stored line, not the edit field: Enter typed while editing must not
+    // commit half-typed text.
+    lyric->stamp(row, playback->stamp_position());
+    const int next = lyric_pane->current_row();
+    lyric_pane->scroll_to_row(next, QAbstractItemView::PositionAtCenter);
+    playback->hold_row_until_next(next);
+}
+
+void MainWindow::stamp_blank() {
+    const int current = lyric_pane->current_row();
+    lyric->stamp_gap(current, playback->stamp_position());
+    playback->hold_row(std::max(current, 0));
+}
+
+void MainWindow::nudge(qint64 delta_ms) {
+    // Heard at once: the second before the new time and on into the line.
+    if (const auto moved_to = lyric->nudge(lyric_pane->selected_row(), delta_ms))
+        playback->audition(*moved_to);
+}
+
+void MainWindow::show_playing_row(std::optional<int> row, bool held) {
+    // Follow playback through the list, but not while the user holds a row:
+    // then the list shows where the user moved to.
+    if (lyric->show_playing_row(row) && row && !held)
+        lyric_pane->scroll_to_row(*row, QAbstractItemView::EnsureVisible);
+    picture->show_playing_row(row);
+}
+
+void MainWindow::show_line_menu(int row, const QPoint& global_position) {
+    if (row < 0)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("line_menu"));
+    for (const char* name :
+         {"replay_line", "nudge_earlier", "nudge_later", "nudge_earlier_more", "nudge_later_more"})
+        menu.addAction(action(name));
+    menu.addSeparator();
+    menu.addAction(action("shift_from_here"));
+    menu.exec(global_position);
 }
 
 void MainWindow::show_help() {
@@ -283,9 +403,170 @@ void MainWindow::show_help() {
     QMessageBox::information(this, QStringLiteral("ヘルプ"), help.join(u'\n'));
 }
 
+void MainWindow::open_settings() {
+    using namespace settings_keys;
+    const auto colour = [this](TextKey key) {
+        return colour_or(stored_text(settings, key), QString::fromUtf8(key.fallback));
+    };
+    SettingsDialog dialog(stored_int(settings, LYRICS_FONT_SIZE), stored_text(settings, NEWLINE),
+                          colour(WAVE_COLOR), colour(WAVE_BG_COLOR), this,
+                          stored_int(settings, TAP_COMPENSATION), calibration_player);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const ChosenSettings chosen = dialog.get_settings();
+    settings.setValue(LYRICS_FONT_SIZE.name, chosen.size);
+    settings.setValue(NEWLINE.name, chosen.newline);
+    settings.setValue(WAVE_COLOR.name, chosen.wave_color);
+    settings.setValue(TAP_COMPENSATION.name, chosen.tap_compensation_ms);
+    settings.setValue(WAVE_BG_COLOR.name, chosen.wave_bg_color);
+    apply_font_size(chosen.size);
+    fit_to_screen();
+
+    // Redrawn on every acceptance, also with unchanged colours. The settings
+    // are saved either way, but a picture that no longer matches them is the
+    // news the user needs, so a failure replaces the saved message.
+    if (playback->has_track()) {
+        if (const auto drawn = picture->redraw(chosen.wave_color, chosen.wave_bg_color); !drawn) {
+            show_status(QStringLiteral("設定を保存しましたが、波形を再描画できませんでした: ") +
+                        drawn.error());
+            return;
+        }
+    }
+    show_status(QStringLiteral("設定を保存しました (フォント: %1, 改行: %2, 波形色: %3, 背景: %4)")
+                    .arg(chosen.size)
+                    .arg(chosen.newline.toUpper(), chosen.wave_color, chosen.wave_bg_color));
+}
+
+void MainWindow::apply_font_size(int size) {
+    // The application font is set unsized first: everything outside the
+    // editing widgets below (the transport, the footer, the status bar,
+    // dialogs) keeps the default size, so that a large lyric font cannot push
+    // the controls out of the window.
+    QFont font = japanese_ui_font();
+    QApplication::setFont(font);
+    footer->fit_buttons_to_text();
+    font.setPointSize(size);
+
+    lyric_pane->set_text_font(font);
+    for (QWidget* widget :
+         {static_cast<QWidget*>(header_fields), static_cast<QWidget*>(audio_name_label)})
+        widget->setFont(font);
+}
+
+void MainWindow::fit_to_screen() {
+    const QScreen* shown_on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown_on)
+        return;
+    // The frame is the window manager's; what is left of the screen is ours.
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = shown_on->availableGeometry().size() - frame;
+    setMaximumSize(room);
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+}
+
+QStringList MainWindow::open_files(const QStringList& paths) {
+    const HandedFiles handed = sort_handed_files(paths);
+    // The track first, whatever the order given: opening lyrics looks for the
+    // track's folder.
+    if (handed.audio)
+        playback->open_track(*handed.audio);
+    if (handed.lyrics)
+        lyric->open_file(*handed.lyrics);
+    if (!handed.problems.isEmpty()) {
+        // What the opening itself said (an encoding, a track it could not
+        // draw) stays readable after the problems.
+        QStringList shown = handed.problems;
+        if (const QString said = status->currentMessage(); !said.isEmpty())
+            shown << said;
+        show_status(shown.join(QStringLiteral("　")));
+    }
+    return handed.problems;
+}
+
+void MainWindow::update_title() {
+    QStringList names;
+    if (!lyric->file_name().isEmpty())
+        names << lyric->file_name();
+    if (playback->has_track())
+        names << QFileInfo(playback->track_path()).fileName();
+    // Qt reads "[*]" as the place of the unsaved mark; doubled, a name
+    // keeps those letters.
+    for (QString& name : names)
+        name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    const QString program = QStringLiteral("Kantrel");
+    // While work is unsaved (setWindowModified), Qt shows the mark in front
+    // as editors do, or the platform's own sign where it has one.
+    setWindowTitle(QStringLiteral("[*]") + (names.isEmpty() ? program
+                                                            : names.join(QStringLiteral(" / ")) +
+                                                                  QStringLiteral(" — ") + program));
+}
+
+void MainWindow::restore_window_layout() {
+    const QRect stored = settings.value(settings_keys::WINDOW_RECT).toRect();
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    if (geometry_fits_a_screen(stored, screens))
+        restoreGeometry(settings.value(settings_keys::WINDOW_GEOMETRY).toByteArray());
+    // A state from another layout of panes is refused by the splitter itself.
+    panes->restoreState(settings.value(settings_keys::PANES_STATE).toByteArray());
+}
+
+void MainWindow::save_window_layout() {
+    settings.setValue(settings_keys::WINDOW_GEOMETRY, saveGeometry());
+    settings.setValue(settings_keys::WINDOW_RECT, normalGeometry());
+    settings.setValue(settings_keys::PANES_STATE, panes->saveState());
+}
+
 void MainWindow::mousePressEvent(QMouseEvent* event) {
     QWidget* focused = focusWidget();
     if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused))
         focused->clearFocus();
     QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!lyric->unsaved()) {
+        save_window_layout();
+        event->accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("保存されていない変更"),
+                    QStringLiteral("保存されていない変更があります。保存しますか？"),
+                    QMessageBox::NoButton, this);
+    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("破棄"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save && lyric->save()) {
+        save_window_layout();
+        event->accept();
+    } else if (box.clickedButton() == discard) {
+        lyric->discard();
+        save_window_layout();
+        event->accept();
+    } else {
+        // Cancelled, or the save did not happen: the work stays open.
+        event->ignore();
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // Anything may be dropped: what is not a file is told in the status bar
+    // rather than refused without a word.
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QStringList paths = local_files(event->mimeData());
+    event->acceptProposedAction();
+    if (paths.isEmpty()) {
+        show_status(QStringLiteral("開けるのは音声ファイルと歌詞ファイル (.lrc / .txt) です"));
+        return;
+    }
+    open_files(paths);
 }

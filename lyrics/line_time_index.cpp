@@ -46,6 +46,14 @@ std::optional<qint64> LineTimeIndex::at(qsizetype row) const {
     return times[std::size_t(row)];
 }
 
+std::vector<qint64> LineTimeIndex::tagged_times() const {
+    std::vector<qint64> tagged;
+    for (const std::optional<qint64>& time : times)
+        if (time)
+            tagged.push_back(*time);
+    return tagged;
+}
+
 std::optional<int> LineTimeIndex::last_started_at(qint64 position) const {
     std::optional<int> found;
     for (std::size_t row = 0; row < times.size(); ++row) {

@@ -19,6 +19,11 @@ class LineTimeIndex : public QObject {
     // document must outlive the index or be its parent.
     explicit LineTimeIndex(const LyricDocument* document, QObject* parent = nullptr);
 
+    // The rows indexed: the document's lines.
+    int row_count() const { return int(times.size()); }
+    // Every tag time in row order, rows without a tag left out.
+    std::vector<qint64> tagged_times() const;
+
     // The time of the row's first tag; no value for a row without a tag or
     // outside the list.
     std::optional<qint64> at(qsizetype row) const;

@@ -1,15 +1,14 @@
-#include "app/main_window.h"
+#include "app/track_picture.h"
 
 #include "app/error_text.h"
-#include "app/waveform_view.h"
+#include "app/settings_keys.h"
 #include "lyrics/line_time_index.h"
-#include "lyrics/lyric_document.h"
 #include "waveform/primers.h"
 #include "waveform/waveform_renderer.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
-#include <QStatusBar>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -36,11 +35,11 @@ QImage plain_picture(const QString& bg_color) {
 
 } // namespace
 
-// One read of a track, shared by the worker that reads it and the window
+// One read of a track, shared by the worker that reads it and the picture
 // that shows it. The worker writes only under the mutex (and the outcome
-// before its future finishes); the window reads on the GUI thread. The
-// window drops its reference when it moves on, so a late report of an old
-// read finds it is no longer the window's read and is dropped.
+// before its future finishes); the picture reads on the GUI thread. It
+// drops its reference when it moves on, so a late report of an old read
+// finds it is no longer the current read and is dropped.
 struct WaveRead {
     QString path;
     bool redraw = false; // started by a redraw, whose failure keeps the picture up
@@ -58,7 +57,7 @@ namespace {
 
 // Runs on a pool thread: plain values in, plain values out through `read`.
 void read_on_worker(QPromise<void>& promise, const std::shared_ptr<WaveRead>& read,
-                    const MainWindow::TrackReader& reader) {
+                    const TrackPicture::TrackReader& reader) {
     promise.setProgressRange(0, PROGRESS_STEPS);
     ReadControl control;
     control.cancelled = [&] { return read->cancel.load() || promise.isCanceled(); };
@@ -70,7 +69,7 @@ void read_on_worker(QPromise<void>& promise, const std::shared_ptr<WaveRead>& re
             wave = read->wave_color;
             bg = read->bg_color;
         }
-        // Drawn here rather than on the GUI thread: the window only swaps pictures.
+        // Drawn here rather than on the GUI thread: the GUI only swaps pictures.
         auto picture = render_peaks(progress.peaks, PICTURE_WIDTH, PICTURE_HEIGHT, wave, bg);
         if (!picture)
             return;
@@ -98,14 +97,26 @@ void read_on_worker(QPromise<void>& promise, const std::shared_ptr<WaveRead>& re
 
 } // namespace
 
-void MainWindow::warmup_waveform() {
-    prime_renderer();
-}
-void MainWindow::warmup_decoder() {
-    prime_decoder();
+TrackPicture::TrackPicture(const LineTimeIndex& line_times, QObject* parent)
+    : QObject(parent), line_times(line_times) {
+    set_track_reader({});
+    // The first track opened should not wait for the renderer's and the
+    // decoder's first-use costs; paid once the window is up.
+    QTimer::singleShot(2000, this, [] { prime_renderer(); });
+    QTimer::singleShot(2000, this, [] { prime_decoder(); });
 }
 
-void MainWindow::set_track_reader(TrackReader reader) {
+TrackPicture::~TrackPicture() {
+    // The worker reading a track ends at its next packet; waiting for it
+    // keeps it from outliving the libraries it calls into at exit.
+    if (watcher) {
+        QFuture<void> running = watcher->future();
+        cancel_read();
+        running.waitForFinished();
+    }
+}
+
+void TrackPicture::set_track_reader(TrackReader reader) {
     if (!reader)
         reader = [](const QString& path, const ReadControl& control) {
             return read_track_peaks(path, control);
@@ -113,68 +124,75 @@ void MainWindow::set_track_reader(TrackReader reader) {
     read_track = std::move(reader);
 }
 
-std::expected<void, QString> MainWindow::draw_open_track(const QString& wave_color,
-                                                         const QString& bg_color) {
-    if (!audio_path || audio_path->isEmpty())
+void TrackPicture::open(const QString& track) {
+    path = track;
+    // The picture fills in as the track is read; until then, and for good if
+    // it cannot be read, a plain background keeps the playhead, slider and
+    // clock working.
+    start_read(QString::fromUtf8(settings_keys::WAVE_COLOR.fallback),
+               QString::fromUtf8(settings_keys::WAVE_BG_COLOR.fallback), false);
+}
+
+std::expected<void, QString> TrackPicture::redraw(const QString& wave_color,
+                                                  const QString& bg_color) {
+    if (path.isEmpty())
         return std::unexpected(QStringLiteral("音声ファイルが開かれていません"));
     for (const QString& colour : {wave_color, bg_color})
         if (!is_colour_text(colour))
             return std::unexpected(error_text(TrackError{TrackError::Code::BadColour, colour}));
-    if (wave_peaks && wave_peaks->path == *audio_path && wave_peaks->matches_file()) {
-        auto picture =
-            render_peaks(*wave_peaks, PICTURE_WIDTH, PICTURE_HEIGHT, wave_color, bg_color);
+    if (peaks && peaks->path == path && peaks->matches_file()) {
+        auto picture = render_peaks(*peaks, PICTURE_WIDTH, PICTURE_HEIGHT, wave_color, bg_color);
         if (!picture)
             return std::unexpected(error_text(picture.error()));
-        waveform_view->set_picture(*picture);
+        emit picture_changed(*picture);
         return {};
     }
     // A read of this track already under way draws in the new colours from now on.
-    if (wave_read && wave_read->path == *audio_path) {
+    if (wave_read && wave_read->path == path) {
         const std::lock_guard lock(wave_read->mutex);
         wave_read->wave_color = wave_color;
         wave_read->bg_color = bg_color;
         return {};
     }
-    start_wave_read(wave_color, bg_color, true);
+    start_read(wave_color, bg_color, true);
     return {};
 }
 
-void MainWindow::start_wave_read(const QString& wave_color, const QString& bg_color, bool redraw) {
-    cancel_wave_read();
-    wave_peaks.reset();
+void TrackPicture::start_read(const QString& wave_color, const QString& bg_color, bool redraw) {
+    cancel_read();
+    peaks.reset();
     auto read = std::make_shared<WaveRead>();
-    read->path = *audio_path;
+    read->path = path;
     read->redraw = redraw;
     read->wave_color = wave_color;
     read->bg_color = bg_color;
     wave_read = read;
     if (!redraw)
-        waveform_view->set_picture(plain_picture(bg_color));
+        emit picture_changed(plain_picture(bg_color));
 
-    wave_watcher = new QFutureWatcher<void>(this);
-    wave_watcher->setObjectName(QStringLiteral("waveform_read"));
-    connect(wave_watcher, &QFutureWatcher<void>::progressValueChanged, this,
-            [this, read] { show_wave_progress(read); });
-    connect(wave_watcher, &QFutureWatcher<void>::finished, this,
-            [this, read] { finish_wave_read(read); });
-    wave_watcher->setFuture(QtConcurrent::run(read_on_worker, read, read_track));
-    show_status(QStringLiteral("波形を作成中… 0%"));
+    watcher = new QFutureWatcher<void>(this);
+    watcher->setObjectName(QStringLiteral("waveform_read"));
+    connect(watcher, &QFutureWatcher<void>::progressValueChanged, this,
+            [this, read] { show_progress(read); });
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, read] { finish_read(read); });
+    watcher->setFuture(QtConcurrent::run(read_on_worker, read, read_track));
+    emit status(QStringLiteral("波形を作成中… 0%"));
 }
 
-void MainWindow::cancel_wave_read() {
+void TrackPicture::cancel_read() {
     if (wave_read)
         wave_read->cancel = true;
     wave_read.reset();
-    if (wave_watcher) {
-        // The worker holds its own reference to what it writes; the window
+    if (watcher) {
+        // The worker holds its own reference to what it writes; the picture
         // only stops listening. It ends within a few milliseconds.
-        wave_watcher->disconnect(this);
-        wave_watcher->deleteLater();
-        wave_watcher = nullptr;
+        watcher->disconnect(this);
+        watcher->deleteLater();
+        watcher = nullptr;
     }
 }
 
-void MainWindow::show_wave_progress(const std::shared_ptr<WaveRead>& read) {
+void TrackPicture::show_progress(const std::shared_ptr<WaveRead>& read) {
     if (read != wave_read)
         return;
     std::optional<QImage> picture;
@@ -185,11 +203,11 @@ void MainWindow::show_wave_progress(const std::shared_ptr<WaveRead>& read) {
         fraction = read->fraction;
     }
     if (picture)
-        waveform_view->set_picture(*picture);
-    show_status(QStringLiteral("波形を作成中… %1%").arg(int(fraction * 100)));
+        emit picture_changed(*picture);
+    emit status(QStringLiteral("波形を作成中… %1%").arg(int(fraction * 100)));
 }
 
-void MainWindow::finish_wave_read(const std::shared_ptr<WaveRead>& read) {
+void TrackPicture::finish_read(const std::shared_ptr<WaveRead>& read) {
     if (read != wave_read)
         return;
     std::optional<std::expected<TrackPeaks, TrackError>> outcome;
@@ -202,8 +220,8 @@ void MainWindow::finish_wave_read(const std::shared_ptr<WaveRead>& read) {
         bg_color = read->bg_color;
     }
     wave_read.reset();
-    wave_watcher->deleteLater();
-    wave_watcher = nullptr;
+    watcher->deleteLater();
+    watcher = nullptr;
     if (!outcome)
         return;
     if (!*outcome) {
@@ -211,36 +229,40 @@ void MainWindow::finish_wave_read(const std::shared_ptr<WaveRead>& read) {
             return;
         const QString reason = error_text(outcome->error());
         if (read->redraw) {
-            show_status(QStringLiteral("設定を保存しましたが、波形を再描画できませんでした: ") +
+            emit status(QStringLiteral("設定を保存しましたが、波形を再描画できませんでした: ") +
                         reason);
             return;
         }
         // A track we cannot draw must not keep showing the previous track's
         // picture, nor half of its own: a plain background keeps the
         // playhead, slider and clock working.
-        waveform_view->set_picture(plain_picture(QStringLiteral("black")));
-        show_status(QStringLiteral("波形を作成できませんでした: %1").arg(reason));
+        emit picture_changed(plain_picture(QStringLiteral("black")));
+        emit status(QStringLiteral("波形を作成できませんでした: %1").arg(reason));
         return;
     }
-    wave_peaks = std::move(**outcome);
-    auto picture = render_peaks(*wave_peaks, PICTURE_WIDTH, PICTURE_HEIGHT, wave_color, bg_color);
+    peaks = std::move(**outcome);
+    auto picture = render_peaks(*peaks, PICTURE_WIDTH, PICTURE_HEIGHT, wave_color, bg_color);
     if (!picture) {
-        show_status(
+        emit status(
             QStringLiteral("波形を作成できませんでした: %1").arg(error_text(picture.error())));
         return;
     }
-    waveform_view->set_picture(*picture);
-    show_status(QStringLiteral("波形を作成しました"));
+    emit picture_changed(*picture);
+    emit status(QStringLiteral("波形を作成しました"));
 }
 
-void MainWindow::update_line_marks(qint64 track_ms) {
-    if (!line_marks_stale && marked_track_ms == track_ms)
+void TrackPicture::mark_lines_stale() {
+    marks_stale = true;
+}
+
+void TrackPicture::update_line_marks(qint64 track_ms) {
+    if (!marks_stale && marked_track_ms == track_ms)
         return;
-    std::vector<qint64> times;
-    for (qsizetype row = 0; row < document->lines().size(); ++row)
-        if (const auto at = line_times->at(row))
-            times.push_back(*at);
-    waveform_view->set_line_marks(std::move(times), track_ms);
-    line_marks_stale = false;
+    emit line_marks_changed(line_times.tagged_times(), track_ms);
+    marks_stale = false;
     marked_track_ms = track_ms;
+}
+
+void TrackPicture::show_playing_row(std::optional<int> row) {
+    emit playing_mark_changed(row ? line_times.at(*row) : std::nullopt);
 }

@@ -1,0 +1,360 @@
+#include "app/lyric_session.h"
+
+#include "app/autosave.h"
+#include "app/commands.h"
+#include "app/error_text.h"
+#include "app/settings_keys.h"
+#include "lyrics/line_time_index.h"
+#include "lyrics/lrc_file.h"
+#include "lyrics/lyric_document.h"
+#include "lyrics/tag_shift.h"
+#include "lyrics/text_rules.h"
+#include "lyrics/time_tag.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUndoStack>
+#include <QWidget>
+
+namespace {
+
+// The largest shift typed in: longer than any track.
+constexpr int LARGEST_SHIFT_MS = 24 * 3600 * 1000;
+
+// 83460 -> "01:23.46": the time as the tag writes it, without brackets.
+QString tag_time_text(qint64 ms) {
+    const QString tag = ms_to_tag(ms);
+    return tag.mid(1, tag.size() - 2);
+}
+
+std::optional<int> row_or_none(int row) {
+    return row >= 0 ? std::optional(row) : std::nullopt;
+}
+
+} // namespace
+
+LyricSession::LyricSession(QWidget* window, const QString& drafts_folder)
+    : QObject(window), window(window),
+      settings(settings_keys::ORGANISATION, settings_keys::APPLICATION),
+      current_row([] { return -1; }) {
+    lines = new LyricDocument(this);
+    edits = new QUndoStack(this);
+    times = new LineTimeIndex(lines, this);
+
+    // Marks drawn from the lines are made again only after the lines changed;
+    // the playing row moving is no such change.
+    const auto report_lines_changed = [this] { emit lines_changed(); };
+    connect(lines, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                    emit lines_changed();
+            });
+    connect(lines, &QAbstractItemModel::rowsInserted, this, report_lines_changed);
+    connect(lines, &QAbstractItemModel::rowsRemoved, this, report_lines_changed);
+    connect(lines, &QAbstractItemModel::modelReset, this, report_lines_changed);
+    connect(lines, &LyricDocument::header_changed, this,
+            [this] { emit header_changed(lines->header()); });
+
+    drafts = std::make_unique<DraftStore>(drafts_folder);
+    autosave = new Autosave(
+        *drafts, *edits, [this] { return current_draft(); }, this);
+    connect(autosave, &Autosave::unsaved_changed, this, &LyricSession::unsaved_changed);
+    connect(autosave, &Autosave::failed, this, [this](const QString& reason) {
+        emit status(QStringLiteral("作業の下書きを保存できませんでした: %1").arg(reason));
+    });
+}
+
+LyricSession::~LyricSession() {
+    // The undo stack empties itself as it goes, which would count as edits
+    // of a document that is already gone; the draft stays for the next start.
+    edits->blockSignals(true);
+}
+
+const LrcHeader& LyricSession::header() const {
+    return lines->header();
+}
+
+bool LyricSession::unsaved() const {
+    return autosave->unsaved();
+}
+
+void LyricSession::set_row_source(std::function<int()> row) {
+    current_row = std::move(row);
+}
+
+void LyricSession::set_track_path(const QString& path) {
+    track_path = path;
+}
+
+void LyricSession::set_header(const LrcHeader& header) {
+    if (header == lines->header())
+        return;
+    lines->set_header(header);
+    autosave->changed();
+}
+
+void LyricSession::push_edit(std::unique_ptr<LyricEdit> edit) {
+    edits->push(edit.release());
+}
+
+SelectRow LyricSession::select_row() {
+    return [this](std::optional<int> row) { emit select_requested(row); };
+}
+
+bool LyricSession::asked_yes(const QString& title, const QString& text) const {
+    return QMessageBox::question(window, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void LyricSession::stamp(int row, qint64 ms) {
+    if (row < 0)
+        return;
+    push_edit(stamp_edit(*lines, select_row(), row, ms_to_tag(ms)));
+}
+
+void LyricSession::stamp_gap(int current, qint64 ms) {
+    push_edit(gap_stamp_edit(*lines, select_row(), current, ms_to_tag(ms)));
+}
+
+void LyricSession::insert_line(int current) {
+    push_edit(insert_line_edit(*lines, select_row(), current));
+    emit status(QStringLiteral("新規行を挿入しました"));
+}
+
+void LyricSession::delete_line(int row) {
+    if (row < 0)
+        return;
+    push_edit(delete_line_edit(*lines, select_row(), row));
+    emit status(QStringLiteral("行を削除しました (%1で戻せます)")
+                    .arg(key_name(command_entry(u"undo").keys)));
+}
+
+void LyricSession::apply_text(int row, const QString& text) {
+    // An apply that changes nothing is no step to undo.
+    if (row < 0 || text == lines->lines().at(row))
+        return;
+    push_edit(apply_edit(*lines, select_row(), row, text));
+}
+
+void LyricSession::clear_all(int current) {
+    if (lines->line_count() == 0) {
+        emit status(QStringLiteral("削除する行がありません"));
+        return;
+    }
+    if (!asked_yes(QStringLiteral("確認"),
+                   QStringLiteral("歌詞行をすべて削除してよろしいですか？")))
+        return;
+    push_edit(clear_all_edit(*lines, select_row(), current));
+    emit status(QStringLiteral("すべての歌詞行を削除しました"));
+}
+
+void LyricSession::import_clipboard(int current) {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (is_blank(text)) {
+        emit status(QStringLiteral("クリップボードにテキストがありません"));
+        return;
+    }
+    if (lines->line_count() > 0 &&
+        !asked_yes(
+            QStringLiteral("上書き確認"),
+            QStringLiteral("既に歌詞データがあります。クリップボードの内容で上書きしますか？"))) {
+        emit status(QStringLiteral("取り込みをキャンセルしました"));
+        return;
+    }
+    push_edit(import_edit(*lines, select_row(), current, split_lines(text)));
+    lyrics_name.clear();
+    emit file_name_changed();
+    // A fresh start from the clipboard, which still holds the text.
+    autosave->saved();
+    emit status(QStringLiteral("クリップボードから歌詞を取り込みました"));
+}
+
+void LyricSession::undo() {
+    if (!edits->canUndo()) {
+        emit status(QStringLiteral("元に戻す操作はありません"));
+        return;
+    }
+    const QString message = undone_message(*edits->command(edits->index() - 1));
+    edits->undo();
+    emit status(message);
+}
+
+void LyricSession::redo() {
+    if (!edits->canRedo()) {
+        emit status(QStringLiteral("やり直す操作はありません"));
+        return;
+    }
+    const QString message = redone_message(*edits->command(edits->index()));
+    edits->redo();
+    emit status(message);
+}
+
+std::optional<qint64> LyricSession::nudge(int row, qint64 delta_ms) {
+    if (row < 0)
+        return std::nullopt;
+    const std::optional<NudgedLine> nudged = nudge_first_tag(lines->lines().at(row), delta_ms);
+    if (!nudged) {
+        emit status(QStringLiteral("タイムタグのない行は調整できません"));
+        return std::nullopt;
+    }
+    if (nudged->text != lines->lines().at(row))
+        push_edit(nudge_edit(*lines, select_row(), row, nudged->text));
+    const QString limit = nudged->clamped ? QStringLiteral(" (これ以上は動かせません)") : QString();
+    emit status(QStringLiteral("タイムを %1 にしました (%2%3 ms)%4")
+                    .arg(tag_time_text(nudged->ms), delta_ms > 0 ? "+" : "")
+                    .arg(delta_ms)
+                    .arg(limit));
+    return nudged->ms;
+}
+
+void LyricSession::shift_from(int row) {
+    if (row < 0)
+        return;
+    bool ok = false;
+    const int delta_ms = QInputDialog::getInt(
+        window, QStringLiteral("タイムをずらす"),
+        QStringLiteral("%1 行目から最後までのタイムタグをずらす量 (ミリ秒、マイナスで早く):")
+            .arg(row + 1),
+        0, -LARGEST_SHIFT_MS, LARGEST_SHIFT_MS, 10, &ok);
+    if (!ok || delta_ms == 0)
+        return;
+    push_edit(shift_edit(*lines, select_row(), row, delta_ms));
+    emit status(QStringLiteral("%1 行目から後ろのタイムを %2%3 ms ずらしました")
+                    .arg(row + 1)
+                    .arg(delta_ms > 0 ? "+" : "")
+                    .arg(delta_ms));
+}
+
+bool LyricSession::show_playing_row(std::optional<int> row) {
+    if (row == lines->playing_row())
+        return false;
+    lines->set_playing_row(row);
+    return true;
+}
+
+void LyricSession::open_file(const QString& path) {
+    const QFileInfo chosen(path);
+    const auto read = parse_lrc_or_txt(path);
+    if (!read) {
+        emit status(QStringLiteral("歌詞ファイルを読み込めませんでした: %1 (%2)")
+                        .arg(chosen.fileName(), error_text(read.error())));
+        return;
+    }
+    QStringList clean_lines;
+    clean_lines.reserve(read->lines.size());
+    for (const QString& line : read->lines)
+        clean_lines.append(trim_leading_whitespace(line));
+
+    push_edit(open_file_edit(*lines, select_row(), current_row(), read->header, clean_lines));
+    lyrics_name = chosen.fileName();
+    // What is shown is what the file holds: nothing to lose yet.
+    autosave->saved();
+    emit file_name_changed();
+    // Bytes that fit no encoding are gone, and a save would write the loss
+    // back, so the user is told at once; a converted file is saved as UTF-8,
+    // which the user should know before the original program opens it again.
+    if (read->dropped_bytes > 0 && read->encoding.isEmpty())
+        emit status(
+            QStringLiteral(
+                "%1 には UTF-8 として読めないバイトがありました (%2 バイトを除いて読み込みました)")
+                .arg(chosen.fileName())
+                .arg(read->dropped_bytes));
+    else if (read->dropped_bytes > 0)
+        emit status(
+            QStringLiteral(
+                "%1 を %2 として読み込みました (読めない %3 バイトを除きました)。保存は UTF-8 です")
+                .arg(chosen.fileName(), read->encoding)
+                .arg(read->dropped_bytes));
+    else if (!read->encoding.isEmpty())
+        emit status(QStringLiteral("%1 を %2 として読み込みました。保存は UTF-8 です")
+                        .arg(chosen.fileName(), read->encoding));
+}
+
+bool LyricSession::save() {
+    if (track_path.isEmpty()) {
+        emit status(QStringLiteral("先に音声ファイルを開いてください"));
+        return false;
+    }
+    const QString target = lrc_path_for(track_path);
+    const QFileInfo target_info(target);
+    if (target_info.exists() || target_info.isSymLink()) {
+        const QString question = QStringLiteral("%1 は既に存在します。\n上書きしてよろしいですか？")
+                                     .arg(target_info.fileName());
+        if (QMessageBox::question(window, QStringLiteral("上書き確認"), question,
+                                  QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes) {
+            emit status(QStringLiteral("保存をキャンセルしました"));
+            return false;
+        }
+    }
+    const bool crlf = stored_text(settings, settings_keys::NEWLINE) != settings_keys::NEWLINE_LF;
+    // Nothing is asked on closing, so a save that failed must be told
+    // plainly, or the user leaves believing the lyrics are on disk.
+    if (auto written =
+            write_file_atomically(target, lrc_bytes(lines->header(), lines->lines(), crlf));
+        !written) {
+        QMessageBox::warning(window, QStringLiteral("保存に失敗しました"),
+                             QStringLiteral("%1 を保存できませんでした。\n%2")
+                                 .arg(target, error_text(written.error())));
+        return false;
+    }
+    lyrics_name = target_info.fileName();
+    autosave->saved();
+    emit file_name_changed();
+    emit status(QStringLiteral("保存しました: %1").arg(target));
+    return true;
+}
+
+void LyricSession::discard() {
+    autosave->discarded();
+}
+
+Draft LyricSession::current_draft() const {
+    return {lines->header(), lines->lines(), row_or_none(current_row()), track_path};
+}
+
+void LyricSession::offer_recovery() {
+    for (const DraftStore::Orphan& orphan : drafts->orphans()) {
+        const auto draft = DraftStore::read(orphan);
+        if (!draft) {
+            switch (draft.error()) {
+            case DraftError::newer_format:
+                // A later version can still read it: left where it is.
+                emit status(QStringLiteral(
+                    "新しい版の Kantrel が残した下書きのため、復元できませんでした"));
+                break;
+            case DraftError::corrupt:
+                DraftStore::set_aside(orphan);
+                emit status(
+                    QStringLiteral("前回の作業の下書きが壊れていたため、復元できませんでした"));
+                break;
+            case DraftError::unreadable:
+                emit status(QStringLiteral("前回の作業の下書きを読み込めませんでした"));
+                break;
+            }
+            continue;
+        }
+        const auto answer = QMessageBox::question(
+            window, QStringLiteral("作業の復元"),
+            QStringLiteral("前回保存されなかった作業があります。復元しますか？\n(%1 行)")
+                .arg(draft->lines.size()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) {
+            DraftStore::drop(orphan);
+            continue;
+        }
+        if (!draft->track_path.isEmpty() && QFileInfo(draft->track_path).isFile())
+            emit track_wanted(draft->track_path);
+        push_edit(restore_edit(*lines, select_row(), current_row(), draft->header, draft->lines,
+                               draft->selected_row));
+        // Kept as this run's own draft before the old one goes: a crash now
+        // must not lose what was just brought back.
+        autosave->save_now();
+        DraftStore::drop(orphan);
+        emit status(QStringLiteral("前回の作業を復元しました"));
+        return;
+    }
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/lyric_edits.h"
+#include "lyrics/draft_file.h"
+#include "lyrics/lrc_text.h"
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Autosave;
+class LineTimeIndex;
+class LyricDocument;
+class QUndoStack;
+class QWidget;
+
+// The lyric being worked on and everything that keeps it: the document, the
+// undo stack of its edits, the index of its tag times, the name of the file
+// it came from, and the drafts that keep unsaved work safe. Every change of
+// the lines goes through here, as one undo step.
+//
+// Rows come from the caller (the list's current or selected row); where an
+// edit puts the selection afterwards is asked for with select_requested.
+// What the user should read comes out as status().
+class LyricSession : public QObject {
+    Q_OBJECT
+
+  public:
+    // Questions (overwrite, clear, shift) are asked over `window`; null asks
+    // them as top-level boxes. Drafts go to `drafts_folder`.
+    explicit LyricSession(QWidget* window = nullptr,
+                          const QString& drafts_folder = DraftStore::default_folder());
+    ~LyricSession() override;
+
+    // The model the line list shows.
+    LyricDocument* document() const { return lines; }
+    const LineTimeIndex& line_times() const { return *times; }
+    const LrcHeader& header() const;
+    // The lyric file the lines came from or were last saved to; empty for
+    // none (or lines from the clipboard).
+    const QString& file_name() const { return lyrics_name; }
+    bool unsaved() const;
+
+    // Where a draft reads the list's current row (-1 for none).
+    void set_row_source(std::function<int()> current_row);
+    // The open track: where the LRC file is saved, and what a draft names.
+    void set_track_path(const QString& path);
+
+    // Header fields typed in: no undo step (the field has its own undo), but
+    // unsaved work.
+    void set_header(const LrcHeader& header);
+
+    // Line edits. A row is the list's row; no current row is a negative one.
+    void stamp(int row, qint64 ms);
+    void stamp_gap(int current, qint64 ms);
+    void insert_line(int current);
+    void delete_line(int row);
+    void apply_text(int row, const QString& text);
+    void clear_all(int current);
+    void import_clipboard(int current);
+    void undo();
+    void redo();
+    // Moves the row's first tag; the new time when the row has a tag.
+    std::optional<qint64> nudge(int row, qint64 delta_ms);
+    void shift_from(int row);
+    // The line playing now, as the list paints it; false when it already was.
+    bool show_playing_row(std::optional<int> row);
+
+    // Lyric files.
+    void open_file(const QString& path);
+    // Writes the LRC file beside the track; false when it was not written
+    // (asked, refused or failed), the user having been told why.
+    bool save();
+    // The user threw the work away: its draft goes.
+    void discard();
+
+    // Offers the work of an earlier run that ended without saving it (a
+    // crash, a killed process).
+    void offer_recovery();
+
+  signals:
+    void status(const QString& message);
+    // An edit puts the list's selection on this row (no value: none).
+    void select_requested(std::optional<int> row);
+    // The file name shown in the title changed.
+    void file_name_changed();
+    void unsaved_changed(bool unsaved);
+    // The header changed other than by set_header (undo, a file opened).
+    void header_changed(const LrcHeader& header);
+    // Tag times or lines changed, so marks drawn from them are out of date.
+    void lines_changed();
+    // A restored draft names the track it was timed against.
+    void track_wanted(const QString& path);
+
+  private:
+    void push_edit(std::unique_ptr<LyricEdit> edit);
+    SelectRow select_row();
+    Draft current_draft() const;
+    bool asked_yes(const QString& title, const QString& text) const;
+
+    QWidget* window;
+    QSettings settings;
+    LyricDocument* lines = nullptr;
+    QUndoStack* edits = nullptr;
+    LineTimeIndex* times = nullptr;
+    QString lyrics_name;
+    QString track_path;
+    std::function<int()> current_row;
+    // Drafts of unsaved work beside the user's data, never beside the files.
+    std::unique_ptr<DraftStore> drafts;
+    Autosave* autosave = nullptr;
+};
