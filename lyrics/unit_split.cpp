@@ -39,9 +39,9 @@ bool joins_previous(char32_t c) {
 // Japanese opening marks break even a spaced word ("Sky「夜」"); the ASCII
 // ones open a unit only where no word is running ("f(x)" stays whole).
 bool is_cjk_opening(char32_t c) {
-    static constexpr char32_t SET[] = {0x300C, 0x300E, 0xFF08, 0xFF3B, 0xFF5B, 0x3008, 0x300A,
-                                       0x3010, 0x3014, 0x3016, 0x3018, 0x301A, 0x201C, 0x2018,
-                                       0xFF62, 0x301D};
+    static constexpr char32_t SET[] = {0x300C, 0x300E, 0xFF08, 0xFF3B, 0xFF5B, 0x3008,
+                                       0x300A, 0x3010, 0x3014, 0x3016, 0x3018, 0x301A,
+                                       0x201C, 0x2018, 0xFF62, 0x301D};
     return one_of(c, SET);
 }
 

@@ -23,8 +23,8 @@ bool is_header_line(const QString& line) {
     if (!line.startsWith(u'['))
         return false;
     qsizetype i = 1;
-    while (i < line.size() && ((line[i] >= u'a' && line[i] <= u'z') ||
-                               (line[i] >= u'A' && line[i] <= u'Z')))
+    while (i < line.size() &&
+           ((line[i] >= u'a' && line[i] <= u'z') || (line[i] >= u'A' && line[i] <= u'Z')))
         ++i;
     return i > 1 && i < line.size() && line[i] == u':';
 }
@@ -34,8 +34,8 @@ bool is_header_line(const QString& line) {
 std::optional<TagInLine> angle_tag_at(const QString& line, qsizetype i) {
     // Looked for only as far as a tag can reach, so that a line of many '<'
     // and no '>' is still read in linear time.
-    const QStringView reach = QStringView(line).sliced(i).first(
-        std::min<qsizetype>(LONGEST_TAG, line.size() - i));
+    const QStringView reach =
+        QStringView(line).sliced(i).first(std::min<qsizetype>(LONGEST_TAG, line.size() - i));
     const qsizetype close_at = reach.indexOf(u'>');
     if (close_at < 0)
         return std::nullopt;
