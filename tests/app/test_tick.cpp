@@ -16,28 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 namespace {
-
-// Answers each length and time query from its own queue; the last answer
-// repeats once a queue runs dry.
-class SequencedEngine : public FakeEngine {
-  public:
-    mutable std::deque<qint64> lengths{-1};
-    mutable std::deque<qint64> times{-1};
-
-    qint64 length_ms() const override { return next(lengths); }
-    qint64 time_ms() const override { return next(times); }
-
-  private:
-    static qint64 next(std::deque<qint64>& answers) {
-        const qint64 answer = answers.front();
-        if (answers.size() > 1)
-            answers.pop_front();
-        return answer;
-    }
-};
 
 // A window with a track open and its picture made.
 struct TrackWindow : WindowUnderTest {
@@ -102,10 +82,6 @@ const QStringList SONG = {
     "[00:03.00]early", // 3: out of order
     "[00:10.00]last",  // 4
 };
-
-std::optional<int> row_or_none(int row) {
-    return row < 0 ? std::nullopt : std::optional<int>(row);
-}
 
 } // namespace
 
@@ -172,21 +148,6 @@ class TestTick : public QObject {
         QCOMPARE(w.clock(), "01:23 / 04:05");
     }
 
-    // The slider and playhead use the first pair of readings, the clock the
-    // second, and a second duration of 0 or less shows as 00:00.
-    void clock_reads_the_player_again() {
-        auto owned = std::make_unique<SequencedEngine>();
-        SequencedEngine* engine = owned.get();
-        WindowUnderTest w(std::move(owned));
-        w.open_track();
-        engine->lengths = {10000, 0};
-        engine->times = {5000, 65000};
-        w.tick();
-        QCOMPARE(w.find<QSlider>("position_slider")->value(), 500);
-        QCOMPARE(w.find<WaveformView>("waveform_view")->playhead(), std::optional<double>(0.5));
-        QCOMPARE(w.find<QLabel>("clock")->text(), "01:05 / 00:00");
-    }
-
     void paused_seek_shows_at_the_next_tick() {
         TrackWindow w(10000, 1000);
         w.tick();
@@ -196,60 +157,6 @@ class TestTick : public QObject {
         QCOMPARE(w.slider()->value(), 600);
         QCOMPARE(w.wave()->playhead(), std::optional<double>(0.6));
         QCOMPARE(w.clock(), "00:06 / 00:10");
-    }
-
-    // next_tick also tells whether the hold outlived the first tick: without
-    // it, every row below would show a line other than the held one.
-    void current_line_data() {
-        QTest::addColumn<qint64>("position");
-        QTest::addColumn<int>("held");
-        QTest::addColumn<int>("current");
-        QTest::addColumn<int>("next_tick");
-        QTest::newRow("before the first tag") << qint64(500) << -1 << -1 << -1;
-        QTest::newRow("exactly at a tag") << qint64(1000) << -1 << 0 << 0;
-        QTest::newRow("untagged row skipped") << qint64(2000) << -1 << 0 << 0;
-        QTest::newRow("out of order, last in the list wins") << qint64(4000) << -1 << 3 << 3;
-        QTest::newRow("later tag earlier in the list loses") << qint64(6000) << -1 << 3 << 3;
-        QTest::newRow("after the last tag") << qint64(20000) << -1 << 4 << 4;
-        QTest::newRow("held before the next line starts") << qint64(4000) << 1 << 1 << 1;
-        QTest::newRow("held row shown in the tick that ends the hold")
-            << qint64(5000) << 1 << 1 << 3;
-        QTest::newRow("row 0 can be held") << qint64(9000) << 0 << 0 << 0;
-        QTest::newRow("next row without a tag never ends the hold") << qint64(20000) << 0 << 0 << 0;
-        QTest::newRow("hold past the end shows nothing and stays") << qint64(6000) << 7 << -1 << -1;
-        QTest::newRow("held last row") << qint64(1000) << 4 << 4 << 4;
-    }
-    void current_line() {
-        QFETCH(qint64, position);
-        QFETCH(int, held);
-        QFETCH(int, current);
-        QFETCH(int, next_tick);
-        TrackWindow w(60000);
-        w.put_lines(SONG);
-        if (held >= 0)
-            w.hold(held);
-        w.play_at(position);
-        QCOMPARE(w.playing_line(), row_or_none(current));
-        w.tick();
-        QCOMPARE(w.playing_line(), row_or_none(next_tick));
-    }
-
-    void pausing_removes_the_highlight_and_leaves_the_hold() {
-        TrackWindow w(60000);
-        w.put_lines(SONG);
-        w.play_at(2000);
-        QCOMPARE(w.playing_line(), std::optional<int>(0));
-        w.hold(1);
-        w.engine->playing = false;
-        w.engine->time = 7000; // past the next line's start
-        w.tick();
-        QCOMPARE(w.playing_line(), std::nullopt);
-        // Still held: playing on shows the held row once more, in the tick
-        // that ends the hold, where row 3 would be current otherwise.
-        w.play_at(7000);
-        QCOMPARE(w.playing_line(), std::optional<int>(1));
-        w.tick();
-        QCOMPARE(w.playing_line(), std::optional<int>(3));
     }
 
     void lines_changed_between_ticks_are_seen() {

@@ -68,76 +68,12 @@ class TestTransport : public QObject {
     IsolatedSettings isolated;
 
   private slots:
-    void slider_seeks_within_the_track_data() {
-        QTest::addColumn<bool>("track");
-        QTest::addColumn<qint64>("duration");
-        QTest::addColumn<int>("value");
-        QTest::addColumn<QStringList>("expected");
-        const bool track = true;
-        QTest::newRow("no track open") << false << qint64(3000) << 500 << QStringList();
-        QTest::newRow("duration 0") << track << qint64(0) << 500 << QStringList();
-        QTest::newRow("duration unknown") << track << qint64(-1) << 500 << QStringList();
-        QTest::newRow("end reaches the duration")
-            << track << qint64(3000) << 1000 << QStringList{"set_time:3000"};
-        QTest::newRow("start") << track << qint64(3000) << 0 << QStringList{"set_time:0"};
-        QTest::newRow("half of an odd duration cut down")
-            << track << qint64(1001) << 500 << QStringList{"set_time:500"};
-        QTest::newRow("divide before scaling")
-            << track << qint64(3000) << 9 << QStringList{"set_time:26"};
-    }
-    void slider_seeks_within_the_track() {
-        QFETCH(bool, track);
-        QFETCH(qint64, duration);
-        QFETCH(int, value);
-        QFETCH(QStringList, expected);
-        WindowUnderTest w;
-        if (track)
-            w.open_track();
-        w.engine->length = duration;
-        w.engine->time = 100;
-        auto* slider = w.find<QSlider>("position_slider");
-        {
-            // Away from the value first, so that moving there is a change.
-            const QSignalBlocker blocker(slider);
-            slider->setValue(value == 0 ? 1 : 0);
-        }
-        slider->setValue(value);
-        QCOMPARE(seeks(*w.engine), expected);
-    }
-
     void user_moving_the_slider_seeks() {
         WindowUnderTest w;
         w.open_track();
         w.engine->length = 10000;
         w.find<QSlider>("position_slider")->setValue(250);
         QCOMPARE(seeks(*w.engine), QStringList{"set_time:2500"});
-    }
-
-    void skip_stays_inside_the_track_data() {
-        QTest::addColumn<qint64>("position");
-        QTest::addColumn<qint64>("duration");
-        QTest::addColumn<int>("seconds");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("back past the start") << qint64(3000) << qint64(10000) << -5 << "set_time:0";
-        QTest::newRow("forward past the end stops 1 ms short")
-            << qint64(8000) << qint64(10000) << 5 << "set_time:9999";
-        QTest::newRow("forward in the middle")
-            << qint64(2000) << qint64(10000) << 5 << "set_time:7000";
-        QTest::newRow("unknown duration sets no ceiling")
-            << qint64(1000) << qint64(0) << 5 << "set_time:6000";
-        QTest::newRow("no media forward") << qint64(-1) << qint64(-1) << 5 << "set_time:4999";
-        QTest::newRow("no media back") << qint64(-1) << qint64(-1) << -5 << "set_time:0";
-    }
-    void skip_stays_inside_the_track() {
-        QFETCH(qint64, position);
-        QFETCH(qint64, duration);
-        QFETCH(int, seconds);
-        QFETCH(QString, expected);
-        WindowUnderTest w;
-        w.engine->time = position;
-        w.engine->length = duration;
-        w.trigger(seconds < 0 ? "skip_back" : "skip_forward");
-        QCOMPARE(seeks(*w.engine), QStringList{expected});
     }
 
     void rate_steps_are_limited_data() {

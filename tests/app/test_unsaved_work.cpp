@@ -78,10 +78,6 @@ class TestUnsavedWork : public QObject {
     void closing_asks_only_when_work_would_be_lost();
     void failed_save_keeps_the_window_open();
     void killed_run_is_restored_at_the_next_start();
-    void declined_draft_is_removed();
-    void unreadable_drafts_are_told_and_skipped_data();
-    void unreadable_drafts_are_told_and_skipped();
-    void unwritable_data_folder_is_told_once();
 
   private:
     std::unique_ptr<IsolatedSettings> isolated;
@@ -185,73 +181,6 @@ void TestUnsavedWork::killed_run_is_restored_at_the_next_start() {
     QCOMPARE(QDir(drafts_folder()).entryList({"*.kdraft"}, QDir::Files).size(), 1);
     t.trigger("undo");
     QCOMPARE(t.shown_lines(), QStringList());
-}
-
-void TestUnsavedWork::declined_draft_is_removed() {
-    {
-        DraftStore left(drafts_folder());
-        QVERIFY(left.save({{}, {"left behind"}, 0, {}}).has_value());
-    } // the store lets go of its lock, as a crashed run's lock is let go
-    WindowUnderTest t;
-    press_next_box_button(QMessageBox::No);
-    t.window->offer_recovery();
-    QCOMPARE(t.shown_lines(), QStringList());
-    QCOMPARE(QDir(drafts_folder()).entryList({"*.kdraft"}, QDir::Files), QStringList());
-}
-
-void TestUnsavedWork::unreadable_drafts_are_told_and_skipped_data() {
-    QTest::addColumn<int>("flip_at"); // -1: a newer format
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("damaged") << 40 << "前回の作業の下書きが壊れていたため、復元できませんでした"
-                             << false;
-    QTest::newRow("newer") << -1 << "新しい版の Kantrel が残した下書きのため、復元できませんでした"
-                           << true;
-}
-
-void TestUnsavedWork::unreadable_drafts_are_told_and_skipped() {
-    QFETCH(int, flip_at);
-    QFETCH(QString, message);
-    QFETCH(bool, kept);
-    QDir().mkpath(drafts_folder());
-    QByteArray bytes = draft_bytes({{}, {"x"}, std::nullopt, {}});
-    if (flip_at >= 0)
-        bytes[flip_at] = char(bytes[flip_at] ^ 1);
-    else
-        bytes[QByteArray("KANTREL-DRAFT\n").size() + 3] = 9;
-    const QString path = QDir(drafts_folder()).filePath("old.kdraft");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-
-    WindowUnderTest t;
-    t.put_lines({"mine"});
-    t.window->offer_recovery(); // no question comes: it would hang here
-    QCOMPARE(t.status(), message);
-    QCOMPARE(t.shown_lines(), QStringList{"mine"});
-    QCOMPARE(QFile::exists(path), kept);
-}
-
-void TestUnsavedWork::unwritable_data_folder_is_told_once() {
-    QTemporaryDir dir;
-    QFile blocker(dir.filePath("data"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QByteArray kept = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-    WindowUnderTest t;
-    qputenv("XDG_DATA_HOME", kept);
-    t.put_lines(SONG);
-    set_current_row(*t.list(), 0);
-    for (int i = 0; i < 10; ++i)
-        t.trigger("stamp_time");
-    QVERIFY2(t.status().startsWith("作業の下書きを保存できませんでした: "), qPrintable(t.status()));
-    t.window->statusBar()->clearMessage();
-    for (int i = 0; i < 10; ++i)
-        t.trigger("undo");
-    QCOMPARE(t.status(), "タイムスタンプを元に戻しました"); // not told again
-    QCOMPARE(t.shown_lines(), SONG);
 }
 
 int main(int argc, char** argv) {

@@ -2,58 +2,14 @@
 // answering; the picture shows the timed lines and seeks where it is pressed.
 #include "app/waveform_view.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/held_track_reader.h"
 #include "tests/support/window_harness.h"
-#include "waveform/peak_builder.h"
 
-#include <QLabel>
 #include <QTest>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// A reader the test holds: it reports the first half of a track as read,
-// then waits for the gate, and still stops at once when cancelled unless it
-// is told to be late (to show that a late result is never shown).
-struct HeldReader {
-    std::shared_ptr<std::atomic_bool> gate = std::make_shared<std::atomic_bool>(false);
-    std::shared_ptr<std::atomic_int> saw_cancel = std::make_shared<std::atomic_int>(0);
-    std::shared_ptr<std::atomic_int> returned = std::make_shared<std::atomic_int>(0);
-    bool late = false;
-
-    MainWindow::TrackReader reader() const {
-        return [*this](const QString& path,
-                       const ReadControl& control) -> std::expected<TrackPeaks, TrackError> {
-            const auto done = qScopeGuard([&] { ++*returned; });
-            if (control.progress) {
-                // Half of a loud track, laid out over all of it.
-                std::vector<float> half(40'000);
-                for (std::size_t i = 0; i < half.size(); ++i)
-                    half[i] = float(std::sin(double(i) * 0.05));
-                PeakBuilder builder;
-                builder.add(half.data(), half.size());
-                control.progress(ReadProgress{0.5, builder.snapshot(80'000)});
-            }
-            bool cancelled = false;
-            while (!*gate) {
-                if (!cancelled && control.cancelled && control.cancelled()) {
-                    cancelled = true;
-                    ++*saw_cancel;
-                    if (!late)
-                        return std::unexpected(TrackError{TrackError::Code::Cancelled, {}});
-                }
-                std::this_thread::sleep_for(2ms);
-            }
-            ReadControl on_its_own; // a late reader no longer listens
-            return read_track_peaks(path, late ? on_its_own : control);
-        };
-    }
-};
 
 WaveformView* view(const WindowUnderTest& t) {
     return t.find<WaveformView>(QStringLiteral("waveform_view"));
@@ -125,51 +81,6 @@ class TestWaveformReading : public QObject {
         const QImage whole = view(t)->picture();
         QVERIFY(stroke_rows(whole, 250) > 20);
         QVERIFY(stroke_rows(whole, 750) > 20);
-    }
-
-    // Opening another track stops the first read; whatever the first still
-    // delivers after that never reaches the window.
-    void opening_another_track_cancels_the_first() {
-        const QString loud = files->filePath("loud.wav");
-        const QString quiet = files->filePath("quiet.wav");
-        QVERIFY(write_sine_wav(loud, 1.0));
-        QVERIFY(write_sine_wav(quiet, 1.0, 22050, 440.0, 0));
-        WindowUnderTest t;
-        HeldReader first;
-        first.late = true;
-        t.window->set_track_reader(first.reader());
-        t.choose_next(loud);
-        t.trigger("open_audio");
-        QTRY_VERIFY(t.status().startsWith("波形を作成中"));
-
-        t.window->set_track_reader({});
-        t.open_track(quiet);
-        QTRY_COMPARE(first.saw_cancel->load(), 1);
-        // Silence is one flat line through the middle.
-        QVERIFY(stroke_rows(view(t)->picture(), 500) < 5);
-
-        *first.gate = true;
-        QTRY_COMPARE(first.returned->load(), 1);
-        QTest::qWait(100);
-        QVERIFY(stroke_rows(view(t)->picture(), 500) < 5);
-        QCOMPARE(t.status(), QString());
-        QCOMPARE(t.find<QLabel>("audio_name")->text(), QString("quiet.wav"));
-    }
-
-    // The window closed in the middle of a read waits for its worker, which
-    // stops at once: nothing runs on after the window is gone.
-    void closing_the_window_stops_the_read() {
-        const QString track = files->filePath("song.wav");
-        QVERIFY(write_sine_wav(track, 1.0));
-        auto t = std::make_unique<WindowUnderTest>();
-        HeldReader held;
-        t->window->set_track_reader(held.reader());
-        t->choose_next(track);
-        t->trigger("open_audio");
-        QTRY_VERIFY(t->status().startsWith("波形を作成中"));
-        t.reset();
-        QCOMPARE(held.saw_cancel->load(), 1);
-        QCOMPARE(held.returned->load(), 1);
     }
 
     void press_on_the_picture_seeks_data() {

@@ -1,0 +1,188 @@
+// The lyric session without a window: drafts in a folder of the test's own,
+// questions answered as they come up, what it says caught from its signals.
+
+#include "app/lyric_session.h"
+#include "lyrics/line_time_index.h"
+#include "lyrics/lyric_document.h"
+#include "tests/support/window_harness.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QStringList SONG{"one",   "two",   "three", "four", "five",   "six",
+                       "seven", "eight", "nine",  "ten",  "eleven", "twelve"};
+
+struct SessionUnderTest {
+    explicit SessionUnderTest(const QString& drafts) : session(nullptr, drafts) {
+        QObject::connect(&session, &LyricSession::status, &session,
+                         [this](const QString& text) { status = text; });
+        QObject::connect(&session, &LyricSession::select_requested, &session,
+                         [this](std::optional<int> row) { selected = row; });
+    }
+    QStringList lines() const { return session.document()->lines(); }
+
+    LyricSession session;
+    QString status;
+    std::optional<int> selected;
+};
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("could not write %s", qPrintable(path));
+}
+
+} // namespace
+
+class TestLyricSession : public QObject {
+    Q_OBJECT
+
+    IsolatedSettings isolated;
+    std::unique_ptr<QTemporaryDir> folder;
+    QString drafts() const { return folder->filePath("drafts"); }
+
+  private slots:
+    void init() { folder = std::make_unique<QTemporaryDir>(); }
+
+    // The stamp selects the next row, and undo puts the selection back on
+    // the stamped one so that it can be stamped again at once.
+    void edits_select_rows_and_undo_says_what_it_took_back() {
+        SessionUnderTest s(drafts());
+        write_file(folder->filePath("l.txt"), "a\nb\n");
+        s.session.open_file(folder->filePath("l.txt"));
+        QCOMPARE(s.session.file_name(), "l.txt");
+        QVERIFY(!s.session.unsaved());
+        s.session.stamp(0, 83456);
+        QCOMPARE(s.lines(), (QStringList{"[01:23.46]a", "b"}));
+        QCOMPARE(s.selected, std::optional<int>(1));
+        QCOMPARE(s.session.line_times().at(0), std::optional<qint64>(83460));
+        QVERIFY(s.session.unsaved());
+        s.session.undo();
+        QCOMPARE(s.lines(), (QStringList{"a", "b"}));
+        QCOMPARE(s.selected, std::optional<int>(0));
+        QCOMPARE(s.status, "タイムスタンプを元に戻しました");
+        QVERIFY(!s.session.unsaved());
+        s.session.undo();
+        s.session.undo();
+        QCOMPARE(s.status, "元に戻す操作はありません");
+    }
+
+    // Marks drawn from the lines are redrawn after a change of the text,
+    // not after the playing row moves.
+    void lines_changed_only_for_text() {
+        SessionUnderTest s(drafts());
+        QSignalSpy changed(&s.session, &LyricSession::lines_changed);
+        s.session.stamp_gap(-1, 1000);
+        QVERIFY(changed.count() > 0);
+        changed.clear();
+        QVERIFY(s.session.show_playing_row(0));
+        QVERIFY(!s.session.show_playing_row(0));
+        QCOMPARE(changed.count(), 0);
+        s.session.nudge(0, 10);
+        QVERIFY(changed.count() > 0);
+    }
+
+    void save_needs_a_track() {
+        SessionUnderTest s(drafts());
+        s.session.stamp_gap(-1, 0);
+        QVERIFY(!s.session.save());
+        QCOMPARE(s.status, "先に音声ファイルを開いてください");
+        s.session.set_track_path(folder->filePath("song.mp3"));
+        QVERIFY(s.session.save());
+        QFile written(folder->filePath("song.lrc"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("[00:00.00]\n"));
+        QVERIFY(!s.session.unsaved());
+        QCOMPARE(s.session.file_name(), "song.lrc");
+    }
+
+    void declined_draft_is_removed() {
+        {
+            DraftStore left(drafts());
+            QVERIFY(left.save({{}, {"left behind"}, 0, {}}).has_value());
+        } // the store lets go of its lock, as a crashed run's lock is let go
+        SessionUnderTest s(drafts());
+        press_next_box_button(QMessageBox::No);
+        s.session.offer_recovery();
+        QCOMPARE(s.lines(), QStringList());
+        QCOMPARE(QDir(drafts()).entryList({"*.kdraft"}, QDir::Files), QStringList());
+    }
+
+    // The track a draft names is asked for before its lines come back, so
+    // that the draft kept afterwards names it again.
+    void restored_draft_asks_for_its_track_first() {
+        const QString track = folder->filePath("song.wav");
+        write_file(track, "RIFF");
+        {
+            DraftStore left(drafts());
+            QVERIFY(left.save({{}, {"[00:01.00]kept"}, 0, track}).has_value());
+        }
+        SessionUnderTest s(drafts());
+        QStringList order;
+        QObject::connect(&s.session, &LyricSession::track_wanted, &s.session,
+                         [&](const QString& path) {
+                             order << "track:" + path;
+                             s.session.set_track_path(path);
+                         });
+        QObject::connect(&s.session, &LyricSession::lines_changed, &s.session,
+                         [&] { order << "lines"; });
+        press_next_box_button(QMessageBox::Yes);
+        s.session.offer_recovery();
+        QCOMPARE(order.first(), "track:" + track);
+        QCOMPARE(s.lines(), QStringList{"[00:01.00]kept"});
+        QCOMPARE(s.selected, std::optional<int>(0));
+        QCOMPARE(s.status, "前回の作業を復元しました");
+        QVERIFY(s.session.unsaved());
+    }
+
+    void unreadable_drafts_are_told_and_skipped_data() {
+        QTest::addColumn<int>("flip_at"); // -1: a newer format
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("damaged") << 40 << "前回の作業の下書きが壊れていたため、復元できませんでした"
+                                 << false;
+        QTest::newRow("newer") << -1
+                               << "新しい版の Kantrel が残した下書きのため、復元できませんでした"
+                               << true;
+    }
+    void unreadable_drafts_are_told_and_skipped() {
+        QFETCH(int, flip_at);
+        QFETCH(QString, message);
+        QFETCH(bool, kept);
+        QDir().mkpath(drafts());
+        QByteArray bytes = draft_bytes({{}, {"x"}, std::nullopt, {}});
+        if (flip_at >= 0)
+            bytes[flip_at] = char(bytes[flip_at] ^ 1);
+        else
+            bytes[QByteArray("KANTREL-DRAFT\n").size() + 3] = 9;
+        const QString path = QDir(drafts()).filePath("old.kdraft");
+        write_file(path, bytes);
+
+        SessionUnderTest s(drafts());
+        s.session.stamp_gap(-1, 0);
+        s.session.offer_recovery(); // no question comes: it would hang here
+        QCOMPARE(s.status, message);
+        QCOMPARE(s.lines(), QStringList{"[00:00.00]"});
+        QCOMPARE(QFile::exists(path), kept);
+    }
+
+    void unwritable_data_folder_is_told_once() {
+        const QString blocked = folder->filePath("blocked");
+        write_file(blocked, {});
+        SessionUnderTest s(blocked + "/drafts");
+        for (int i = 0; i < 10; ++i)
+            s.session.stamp_gap(-1, i * 1000);
+        QVERIFY2(s.status.startsWith("作業の下書きを保存できませんでした: "), qPrintable(s.status));
+        s.status.clear();
+        for (int i = 0; i < 10; ++i)
+            s.session.undo();
+        QCOMPARE(s.status, "間奏タイムスタンプを元に戻しました"); // not told again
+        QCOMPARE(s.lines(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestLyricSession)
+#include "test_lyric_session.moc"
