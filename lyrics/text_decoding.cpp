@@ -359,6 +359,11 @@ bool mostly_utf8(const QString& decoded, qsizetype dropped) {
 } // namespace
 
 DecodedText decode_lyric_bytes(QByteArrayView bytes) {
+    // UTF-8's mark is no character of the first line: kept, it would be
+    // written back inside that line, hiding a header there from every reader.
+    const QByteArrayView utf8_mark("\xEF\xBB\xBF", 3);
+    if (bytes.startsWith(utf8_mark))
+        bytes = bytes.sliced(utf8_mark.size());
     DecodedText utf8;
     utf8.text = decode_utf8_dropping_invalid(bytes, &utf8.dropped_bytes);
     if (utf8.dropped_bytes == 0)

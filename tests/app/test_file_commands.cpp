@@ -205,13 +205,8 @@ class TestFileCommands : public QObject {
         QCOMPARE(header(t, "al")->text(), QString());
         QCOMPARE(header(t, "by")->text(), QString("edito"));
         QCOMPARE(header(t, "offset")->text(), QString("+200"));
-        const QStringList expected = {QChar(0xFEFF) + QString("[ti:Old]"),
-                                      "[length:03:45]",
-                                      "[TI:Loud]",
-                                      "[al:Spaced]",
-                                      "",
-                                      "[00:12.34]First line",
-                                      QString("全角\t")};
+        const QStringList expected = {"[length:03:45]",       "[TI:Loud]",      "[al:Spaced]", "",
+                                      "[00:12.34]First line", QString("全角\t")};
         QCOMPARE(t.shown_lines(), expected);
         QCOMPARE(current_row(*t.list()), -1);
         QVERIFY(t.edit_field()->text().isEmpty());

@@ -97,6 +97,7 @@ class TestLrcFile : public QObject {
     void decoding_drops_invalid_bytes_data();
     void decoding_drops_invalid_bytes();
     void round_trip_through_a_file();
+    void utf8_mark_stays_out_of_the_lines();
     void long_line_and_nul_bytes();
     void lrc_path_for_cases_data();
     void lrc_path_for_cases();
@@ -159,11 +160,8 @@ void TestLrcFile::reads_the_example() {
     QCOMPARE(doc.header.al, QString());
     QCOMPARE(doc.header.by, QStringLiteral("edito"));
     QCOMPARE(doc.header.offset, QStringLiteral("+200"));
-    const QStringList expected{QStringLiteral(u"\uFEFF[ti:Old]"),
-                               "[length:03:45]",
-                               "[TI:Loud]",
-                               "  [al:Spaced]",
-                               "",
+    // UTF-8's mark is no part of the first line, which is then a header.
+    const QStringList expected{"[length:03:45]", "[TI:Loud]", "  [al:Spaced]", "",
                                "[00:12.34]First line"};
     QCOMPARE(doc.lines, expected);
 }
@@ -268,6 +266,17 @@ void TestLrcFile::round_trip_through_a_file() {
         QCOMPARE(doc->header, header);
         QCOMPARE(doc->lines, lines);
     }
+}
+
+// A file saved by an editor that writes UTF-8's mark: the first line is a
+// header again, and the mark is not written back into the lines.
+void TestLrcFile::utf8_mark_stays_out_of_the_lines() {
+    const LyricsDocument doc = parse_lrc_bytes("\xEF\xBB\xBF[ti:\xE6\xAD\x8C]\n"
+                                               "\xE4\xB8\x80\xE8\xA1\x8C\xE7\x9B\xAE\n");
+    QCOMPARE(doc.header.ti, QStringLiteral("歌"));
+    QCOMPARE(doc.lines, QStringList{QStringLiteral("一行目")});
+    QVERIFY(
+        !lrc_bytes(doc.header, {"[00:00.00]" + doc.lines.first()}, false).contains("\xEF\xBB\xBF"));
 }
 
 void TestLrcFile::long_line_and_nul_bytes() {

@@ -59,6 +59,7 @@ class TestTextDecoding : public QObject {
   private slots:
     void utf8_reads_as_before_data();
     void utf8_reads_as_before();
+    void utf8_mark_is_no_part_of_the_first_line();
     void other_encodings_read_to_the_same_lines_data();
     void other_encodings_read_to_the_same_lines();
     void bytes_that_are_no_encoding_are_dropped_as_before_data();
@@ -72,7 +73,6 @@ void TestTextDecoding::utf8_reads_as_before_data() {
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray verses = JAPANESE_VERSES.toUtf8();
     QTest::newRow("Japanese") << verses;
-    QTest::newRow("Japanese with a byte-order mark") << "\xEF\xBB\xBF" + verses;
     QTest::newRow("Latin") << LATIN_VERSES.toUtf8();
     QTest::newRow("ASCII with NUL") << QByteArray("[00:01.00]a\0b\n", 14);
     QTest::newRow("empty") << QByteArray();
@@ -86,6 +86,16 @@ void TestTextDecoding::utf8_reads_as_before() {
     QCOMPARE(decoded.text, decode_utf8_dropping_invalid(bytes));
     QCOMPARE(decoded.encoding, QString());
     QCOMPARE(decoded.dropped_bytes, 0);
+}
+
+void TestTextDecoding::utf8_mark_is_no_part_of_the_first_line() {
+    const QByteArray verses = "[ti:\xE6\xAD\x8C]\n" + JAPANESE_VERSES.toUtf8();
+    const DecodedText decoded = decode_lyric_bytes("\xEF\xBB\xBF" + verses);
+    QCOMPARE(decoded.text, decode_utf8_dropping_invalid(verses));
+    QCOMPARE(decoded.encoding, QString());
+    QCOMPARE(decoded.dropped_bytes, 0);
+    // Only the mark in front: one inside the text is the text's.
+    QCOMPARE(decode_lyric_bytes("a\xEF\xBB\xBF").text, QString("a\uFEFF"));
 }
 
 void TestTextDecoding::other_encodings_read_to_the_same_lines_data() {
