@@ -95,14 +95,22 @@ QString command_text(const CommandEntry& entry) {
 }
 
 QString key_name(const QKeySequence& keys) {
-    QString text = keys.toString(QKeySequence::NativeText);
+#ifdef Q_OS_MACOS
+    // The symbols printed on a Mac's keys.
+    constexpr auto format = QKeySequence::NativeText;
+#else
+    // Keycaps carry English names, and Qt's own translations misspell some
+    // of them (Japanese gives "Backspae"): the names are ours.
+    constexpr auto format = QKeySequence::PortableText;
+#endif
+    QString text = keys.toString(format);
     if (keys.count() != 1)
         return text;
     const Qt::Key key = keys[0].key();
     for (const KeyCap& cap : KEY_CAPS) {
         if (cap.key != key)
             continue;
-        const QString bare = QKeySequence(key).toString(QKeySequence::NativeText);
+        const QString bare = QKeySequence(key).toString(format);
         if (text.endsWith(bare))
             text = text.chopped(bare.size()) + QString::fromUtf8(cap.name);
     }

@@ -1,10 +1,12 @@
 // The keys as the README lists them and as buttons name them.
 
 #include "app/commands.h"
+#include "app/japanese_ui.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTranslator>
 
 class TestKeyTable : public QObject {
     Q_OBJECT
@@ -53,6 +55,32 @@ class TestKeyTable : public QObject {
         QFETCH(QKeySequence, keys);
         QFETCH(QString, name);
         QCOMPARE(key_name(keys), name);
+    }
+
+    // With Qt's Japanese translation in place, as the program runs: every
+    // name the help box, the buttons and the key table show is spelt right.
+    void key_names_under_the_japanese_translation() {
+        const std::unique_ptr<QTranslator> japanese = install_qt_japanese();
+        QVERIFY2(japanese, "Qt's Japanese translation is not installed");
+        QStringList shown;
+        for (const HelpRow& row : key_help_rows())
+            shown << row.keys;
+        const QStringList expected{
+            "Enter",
+            "Shift+Enter",
+            "\u2191/\u2193",
+            "\u2190/\u2192",
+            "Space",
+            "Ctrl+I",
+            "Backspace",
+            "Ctrl+Z",
+            "Ctrl+Shift+Z/Ctrl+Y",
+            "Alt+\u2190/Alt+\u2192",
+            "Alt+Shift+\u2190/Alt+Shift+\u2192",
+            "P",
+        };
+        QCOMPARE(shown, expected);
+        QCOMPARE(command_text(command_entry(u"play_pause")), QString("再生/一時停止(Space)"));
     }
 
     // A button that names its key names the one its action is bound to.
