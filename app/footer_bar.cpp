@@ -11,6 +11,7 @@
 
 FooterBar::FooterBar(const QList<QList<QAction*>>& rows, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("footer"));
+    setAccessibleName(QStringLiteral("操作ボタン"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(4);

@@ -6,6 +6,7 @@
 
 HeaderFields::HeaderFields(QWidget* parent) : QGroupBox(QStringLiteral("メタ情報"), parent) {
     setObjectName(QStringLiteral("header_fields"));
+    setAccessibleName(QStringLiteral("メタ情報"));
     auto* form = new QFormLayout(this);
     const struct {
         const char* label;

@@ -18,8 +18,10 @@
 LyricPane::LyricPane(const Actions& actions, LyricDocument* document, QWidget* parent)
     : QWidget(parent), document(document) {
     setObjectName(QStringLiteral("lyric_pane"));
+    setAccessibleName(QStringLiteral("歌詞"));
     list_view = new QListView;
     list_view->setObjectName(QStringLiteral("line_list"));
+    list_view->setAccessibleName(QStringLiteral("歌詞の行"));
     list_view->setModel(document);
     list_view->setSelectionMode(QAbstractItemView::SingleSelection);
     list_view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -181,6 +181,7 @@ void MainWindow::connect_owners() {
         lyric->set_track_path(path);
         picture->open(path);
         audio_name_label->setText(QFileInfo(path).fileName());
+        waveform_view->setAccessibleDescription(QFileInfo(path).fileName());
         update_title();
     });
     connect(playback, &PlaybackSession::position_changed, this, [this](const PlaybackPosition& at) {
@@ -189,7 +190,15 @@ void MainWindow::connect_owners() {
         picture->update_line_marks(at.duration_ms);
     });
     connect(playback, &PlaybackSession::playing_row, this, &MainWindow::show_playing_row);
-    connect(playback, &PlaybackSession::clock_changed, transport, &TransportBar::show_clock);
+    connect(playback, &PlaybackSession::clock_changed, this, [this](const QString& clock) {
+        transport->show_clock(clock);
+        // Changed only when the text does: each change is an event for a
+        // screen reader.
+        const QString described =
+            QFileInfo(playback->track_path()).fileName() + QStringLiteral(" ") + clock;
+        if (waveform_view->accessibleDescription() != described)
+            waveform_view->setAccessibleDescription(described);
+    });
     connect(playback, &PlaybackSession::rate_changed, transport, &TransportBar::show_rate);
     connect(transport, &TransportBar::seek_requested, playback, &PlaybackSession::seek_to_share);
     connect(transport, &TransportBar::rate_entered, this,

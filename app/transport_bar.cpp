@@ -14,6 +14,7 @@
 
 TransportBar::TransportBar(const Actions& actions, int volume, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("transport_bar"));
+    setAccessibleName(QStringLiteral("再生操作"));
 
     slider = new QSlider(Qt::Horizontal);
     slider->setObjectName(QStringLiteral("position_slider"));

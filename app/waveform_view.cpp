@@ -18,6 +18,9 @@ const QColor PLAYING_MARK(0xd0, 0x00, 0xd0);
 
 WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("waveform_view"));
+    // A screen reader, and any tool that drives the window, finds the
+    // picture by this name; the description says what it shows.
+    setAccessibleName(QStringLiteral("波形"));
     // The picture is stretched to whatever height the window gives; a taller
     // floor would make the window taller than a 720-pixel screen.
     setMinimumHeight(56);

@@ -351,6 +351,25 @@ class TestMainWindow : public QObject {
 #endif
     }
 
+    // A screen reader, and any tool that drives the window, finds each view
+    // by its name; the waveform says which track it shows and where the
+    // playhead stands.
+    void views_have_accessible_names() {
+        WindowUnderTest t;
+        const QList<std::pair<const char*, QString>> views{
+            {"waveform_view", "波形"},     {"lyric_pane", "歌詞"},        {"line_list", "歌詞の行"},
+            {"transport_bar", "再生操作"}, {"header_fields", "メタ情報"}, {"footer", "操作ボタン"},
+        };
+        for (const auto& [object, name] : views)
+            QCOMPARE(t.find<QWidget>(object)->accessibleName(), name);
+        t.open_track("song.mp3");
+        t.engine->length = 20000;
+        t.engine->time = 3000;
+        t.tick();
+        QCOMPARE(t.find<QWidget>("waveform_view")->accessibleDescription(),
+                 "song.mp3 00:03 / 00:20");
+    }
+
     void press_in_empty_space_clears_text_focus() {
         WindowUnderTest t;
         MainWindow& w = *t.window;
