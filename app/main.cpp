@@ -1,4 +1,5 @@
 #include "app/commands.h"
+#include "app/help_text.h"
 #include "app/japanese_ui.h"
 #include "app/kantrel_version.h"
 #include "app/main_window.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -34,25 +36,40 @@ struct CommandLine {
     QCommandLineOption help{{"h", "help"}, QStringLiteral("このヘルプを表示します。")};
     QCommandLineOption version{{"v", "version"}, QStringLiteral("バージョンを表示します。")};
 
+    const QString DESCRIPTION = QStringLiteral(
+        "時刻同期歌詞 (LRC) のエディター。渡されたファイルのうち、音声ファイルを曲として、"
+        "歌詞ファイルを歌詞として開きます。");
+    const QString FILES_NAME = QStringLiteral("ファイル");
+    const QString FILES_DESCRIPTION =
+        QStringLiteral("音声ファイル (mp3, wav, ogg, flac, m4a) と歌詞ファイル (.lrc, "
+                       ".txt)。順序は問いません。");
+    const QString FILES_SYNTAX = QStringLiteral("[ファイル...]");
+
     CommandLine() {
-        parser.setApplicationDescription(QStringLiteral(
-            "時刻同期歌詞 (LRC) のエディター。渡されたファイルのうち、音声ファイルを曲として、"
-            "歌詞ファイルを歌詞として開きます。"));
+        parser.setApplicationDescription(DESCRIPTION);
         parser.addOption(help);
         parser.addOption(version);
-        parser.addPositionalArgument(
-            QStringLiteral("ファイル"),
-            QStringLiteral("音声ファイル (mp3, wav, ogg, flac, m4a) と歌詞ファイル (.lrc, "
-                           ".txt)。順序は問いません。"),
-            QStringLiteral("[ファイル...]"));
+        parser.addPositionalArgument(FILES_NAME, FILES_DESCRIPTION, FILES_SYNTAX);
+    }
+
+    QString help_text() const {
+        const QString usage = QCoreApplication::arguments().value(0) + u' ' +
+                              QCoreApplication::translate("QCommandLineParser", "[options]") +
+                              u' ' + FILES_SYNTAX;
+        return command_line_help(usage, DESCRIPTION,
+                                 {{QStringLiteral("-h, --help"), help.description()},
+                                  {QStringLiteral("-v, --version"), version.description()}},
+                                 {{FILES_NAME, FILES_DESCRIPTION}});
     }
 
     // Reads the arguments; an unknown option ends the program with Qt's
     // message, --help and --version with their text.
     void process(const QCoreApplication& app) {
         parser.process(app);
-        if (parser.isSet(help))
-            parser.showHelp(0);
+        if (parser.isSet(help)) {
+            std::fputs(help_text().toUtf8().constData(), stdout);
+            std::exit(0);
+        }
         if (parser.isSet(version))
             parser.showVersion();
     }
