@@ -25,6 +25,7 @@ const HelpLine HELP_LINES[] = {
     {{"nudge_earlier", "nudge_later"}, "選択行のタイムを10ms早く/遅く"},
     {{"nudge_earlier_more", "nudge_later_more"}, "選択行のタイムを100ms早く/遅く"},
     {{"replay_line", nullptr}, "選択行を再生"},
+    {{"word_mode", nullptr}, "単語タイミングの切り替え"},
 };
 
 struct KeyCap {
@@ -75,6 +76,7 @@ std::span<const CommandEntry> command_table() {
         {"nudge_later_more", "100ms 遅く", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right)},
         {"replay_line", "この行を再生", QKeySequence(Qt::Key_P)},
         {"shift_from_here", "ここから後ろのタイムをずらす...", {}},
+        {"word_mode", "単語タイミング (%1)", QKeySequence(Qt::CTRL | Qt::Key_K)},
     };
     return entries;
 }

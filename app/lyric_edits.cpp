@@ -35,6 +35,14 @@ QString name_of(Kind kind) {
         return QStringLiteral("以降の時間シフト");
     case Kind::restore:
         return QStringLiteral("下書きの復元");
+    case Kind::word_stamp:
+        return QStringLiteral("単語のタイムスタンプ");
+    case Kind::word_end:
+        return QStringLiteral("単語の終わりのタイムスタンプ");
+    case Kind::word_unstamp:
+        return QStringLiteral("単語のタイムスタンプの取り消し");
+    case Kind::word_nudge:
+        return QStringLiteral("単語の時間の微調整");
     }
     return {};
 }
@@ -222,6 +230,11 @@ std::unique_ptr<LyricEdit> restore_edit(LyricDocument& document, SelectRow selec
 std::unique_ptr<LyricEdit> nudge_edit(LyricDocument& document, SelectRow select, int row,
                                       const QString& nudged) {
     return std::make_unique<LineChange>(Kind::nudge, document, std::move(select), row, nudged, row);
+}
+
+std::unique_ptr<LyricEdit> word_edit(Kind kind, LyricDocument& document, SelectRow select, int row,
+                                     const QString& text) {
+    return std::make_unique<LineChange>(kind, document, std::move(select), row, text, row);
 }
 
 std::unique_ptr<LyricEdit> shift_edit(LyricDocument& document, SelectRow select, int from_row,

@@ -35,7 +35,11 @@ class LyricEdit : public QUndoCommand {
         open_file,
         nudge,
         shift,
-        restore
+        restore,
+        word_stamp,
+        word_end,
+        word_unstamp,
+        word_nudge
     };
 
     void redo() final;
@@ -91,6 +95,10 @@ std::unique_ptr<LyricEdit> restore_edit(LyricDocument& document, SelectRow selec
 // The row's text replaced by its nudged form (nudge_first_tag).
 std::unique_ptr<LyricEdit> nudge_edit(LyricDocument& document, SelectRow select, int row,
                                       const QString& nudged);
+// The row's text replaced by its form after a unit edit (stamp, end, take
+// back, nudge); `row_after` is selected.
+std::unique_ptr<LyricEdit> word_edit(LyricEdit::Kind kind, LyricDocument& document,
+                                     SelectRow select, int row, const QString& text);
 // Every tag from `from_row` to the end moved by delta_ms (shift_tags_from).
 std::unique_ptr<LyricEdit> shift_edit(LyricDocument& document, SelectRow select, int from_row,
                                       qint64 delta_ms);

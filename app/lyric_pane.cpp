@@ -161,4 +161,5 @@ void LyricPane::show_selected_text() {
         set_edit_text(QString());
     else
         set_edit_text(document->lines().at(row));
+    emit current_row_changed(row);
 }

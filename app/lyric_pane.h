@@ -59,6 +59,8 @@ class LyricPane : public QWidget {
 
   signals:
     void row_double_clicked(int row);
+    // The selection moved, or the selected row's text changed.
+    void current_row_changed(int row);
     // A right click or the Menu key over the list; the row is current by
     // then (-1 when the click hit no row).
     void context_menu_requested(int row, const QPoint& global_position);

@@ -10,6 +10,7 @@
 #include "lyrics/tag_shift.h"
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
+#include "lyrics/word_timing.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <QUndoStack>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +31,11 @@ constexpr int LARGEST_SHIFT_MS = 24 * 3600 * 1000;
 QString tag_time_text(qint64 ms) {
     const QString tag = ms_to_tag(ms);
     return tag.mid(1, tag.size() - 2);
+}
+
+// The line tag of a line whose unit times are all gone, or nothing.
+QString ms_to_tag_or_nothing(const WordLine& line) {
+    return line.line_tags_ms.empty() ? QString() : ms_to_tag(line.line_tags_ms.front());
 }
 
 std::optional<int> row_or_none(int row) {
@@ -200,8 +208,17 @@ std::optional<qint64> LyricSession::nudge(int row, qint64 delta_ms) {
         emit status(QStringLiteral("タイムタグのない行は調整できません"));
         return std::nullopt;
     }
-    if (nudged->text != lines->lines().at(row))
-        push_edit(nudge_edit(*lines, select_row(), row, nudged->text));
+    QString text = nudged->text;
+    // A line timed by units moves as a whole: its units go with its tag.
+    if (const auto words = parse_word_line(lines->lines().at(row));
+        words && !words->line.line_tags_ms.empty()) {
+        WordLine moved =
+            shift_unit_times(words->line, nudged->ms - words->line.line_tags_ms.front());
+        moved.line_tags_ms.front() = nudged->ms;
+        text = write_word_line(moved, words->style);
+    }
+    if (text != lines->lines().at(row))
+        push_edit(nudge_edit(*lines, select_row(), row, text));
     const QString limit = nudged->clamped ? QStringLiteral(" (これ以上は動かせません)") : QString();
     emit status(QStringLiteral("タイムを %1 にしました (%2%3 ms)%4")
                     .arg(tag_time_text(nudged->ms), delta_ms > 0 ? "+" : "")
@@ -228,6 +245,118 @@ void LyricSession::shift_from(int row) {
                     .arg(delta_ms));
 }
 
+void LyricSession::set_word_mode(bool on) {
+    if (on == words_on)
+        return;
+    words_on = on;
+    emit word_mode_changed(on);
+    emit status(
+        on ? QStringLiteral("単語タイミング: オン (Enter で次の単語、Shift+Enter で単語の終わり)")
+           : QStringLiteral("単語タイミング: オフ"));
+}
+
+WordLine LyricSession::words_of(int row) const {
+    if (row < 0 || row >= lines->line_count())
+        return {};
+    return units_for_timing(lines->lines().at(row));
+}
+
+std::optional<int> LyricSession::stamp_word(int row, qint64 ms) {
+    if (row < 0 || row >= lines->line_count())
+        return std::nullopt;
+    WordLine line = words_of(row);
+    qsizetype unit = next_unit_to_stamp(line);
+    if (unit >= line.units.size()) {
+        // The row is done: Enter goes on with the first unit of the next.
+        if (row + 1 >= lines->line_count()) {
+            emit status(QStringLiteral("最後の行の単語はすべてスタンプ済みです"));
+            return std::nullopt;
+        }
+        row += 1;
+        line = words_of(row);
+        unit = 0;
+    }
+    if (line.units.isEmpty()) {
+        emit status(QStringLiteral("%1 行目にはスタンプする単語がありません").arg(row + 1));
+        return std::nullopt;
+    }
+    line = stamp_unit_start(std::move(line), unit, ms);
+    // The first unit's start and the line tag agree.
+    if (unit == 0) {
+        if (line.line_tags_ms.empty())
+            line.line_tags_ms = {line.units.first().start_ms.value_or(ms)};
+        else
+            line.line_tags_ms.front() = line.units.first().start_ms.value_or(ms);
+    }
+    push_edit(word_edit(LyricEdit::Kind::word_stamp, *lines, select_row(), row,
+                        write_word_line(line, word_style)));
+    emit status(QStringLiteral("「%1」を %2 にしました")
+                    .arg(line.units[unit].text.trimmed(), tag_time_text(ms)));
+    return row;
+}
+
+void LyricSession::end_word(int row, qint64 ms) {
+    if (row < 0 || row >= lines->line_count())
+        return;
+    WordLine line = words_of(row);
+    const qsizetype unit = next_unit_to_stamp(line) - 1;
+    if (unit < 0) {
+        emit status(QStringLiteral("先に単語の始まりをスタンプしてください"));
+        return;
+    }
+    line = stamp_unit_end(std::move(line), unit, ms);
+    push_edit(word_edit(LyricEdit::Kind::word_end, *lines, select_row(), row,
+                        write_word_line(line, word_style)));
+    emit status(QStringLiteral("「%1」の終わりを %2 にしました")
+                    .arg(line.units[unit].text.trimmed(), tag_time_text(ms)));
+}
+
+void LyricSession::unstamp_word(int row) {
+    if (row < 0 || row >= lines->line_count())
+        return;
+    WordLine line = words_of(row);
+    const qsizetype unit = next_unit_to_stamp(line) - 1;
+    if (unit < 0) {
+        emit status(QStringLiteral("取り消す単語のスタンプがありません"));
+        return;
+    }
+    if (line.units[unit].end_ms)
+        line = clear_unit_end(std::move(line), unit);
+    else if (unit == 0)
+        // The line as it was before unit timing, under its line tag.
+        line = clear_unit_times(std::move(line));
+    else
+        line.units[unit].start_ms.reset();
+    const QString text = has_unit_times(line) ? write_word_line(line, word_style)
+                                              : ms_to_tag_or_nothing(line) + line_text(line);
+    push_edit(word_edit(LyricEdit::Kind::word_unstamp, *lines, select_row(), row, text));
+    emit status(
+        QStringLiteral("「%1」のスタンプを取り消しました").arg(line.units[unit].text.trimmed()));
+}
+
+std::optional<qint64> LyricSession::nudge_word(int row, qint64 delta_ms) {
+    if (row < 0 || row >= lines->line_count())
+        return std::nullopt;
+    WordLine line = words_of(row);
+    const qsizetype unit = next_unit_to_stamp(line) - 1;
+    if (unit < 0) {
+        emit status(QStringLiteral("スタンプした単語がありません"));
+        return std::nullopt;
+    }
+    const qint64 moved =
+        std::clamp<qint64>(*line.units[unit].start_ms + delta_ms, 0, LAST_WORD_TIME_MS);
+    line = stamp_unit_start(std::move(line), unit, moved);
+    if (unit == 0 && !line.line_tags_ms.empty())
+        line.line_tags_ms.front() = moved;
+    push_edit(word_edit(LyricEdit::Kind::word_nudge, *lines, select_row(), row,
+                        write_word_line(line, word_style)));
+    emit status(
+        QStringLiteral("「%1」を %2 にしました (%3%4 ms)")
+            .arg(line.units[unit].text.trimmed(), tag_time_text(moved), delta_ms > 0 ? "+" : "")
+            .arg(delta_ms));
+    return moved;
+}
+
 bool LyricSession::show_playing_row(std::optional<int> row) {
     if (row == lines->playing_row())
         return false;
@@ -249,6 +378,9 @@ void LyricSession::open_file(const QString& path) {
         clean_lines.append(trim_leading_whitespace(line));
 
     push_edit(open_file_edit(*lines, select_row(), current_row(), read->header, clean_lines));
+    // Unit edits write a line in the word tags the file came with.
+    word_style =
+        word_tag_style_of(clean_lines).value_or(default_word_tag_style(WordTagDialect::compact));
     lyrics_name = chosen.fileName();
     // What is shown is what the file holds: nothing to lose yet.
     autosave->saved();

@@ -3,6 +3,8 @@
 #include "app/lyric_edits.h"
 #include "lyrics/draft_file.h"
 #include "lyrics/lrc_text.h"
+#include "lyrics/word_line.h"
+#include "lyrics/word_line_format.h"
 
 #include <QObject>
 #include <QSettings>
@@ -67,6 +69,19 @@ class LyricSession : public QObject {
     // Moves the row's first tag; the new time when the row has a tag.
     std::optional<qint64> nudge(int row, qint64 delta_ms);
     void shift_from(int row);
+    // Word timing: a line timed unit by unit. Enter stamps the next unit of
+    // the row (after its last unit, the first of the next row), Shift+Enter
+    // ends the unit being sung, Backspace takes the last stamp back, and a
+    // nudge moves the last stamped unit. Each is one undo step.
+    bool word_mode() const { return words_on; }
+    void set_word_mode(bool on);
+    WordLine words_of(int row) const;
+    // The row stamped, or none when nothing was.
+    std::optional<int> stamp_word(int row, qint64 ms);
+    void end_word(int row, qint64 ms);
+    void unstamp_word(int row);
+    std::optional<qint64> nudge_word(int row, qint64 delta_ms);
+
     // The line playing now, as the list paints it; false when it already was.
     bool show_playing_row(std::optional<int> row);
 
@@ -93,6 +108,7 @@ class LyricSession : public QObject {
     void header_changed(const LrcHeader& header);
     // Tag times or lines changed, so marks drawn from them are out of date.
     void lines_changed();
+    void word_mode_changed(bool on);
     // A restored draft names the track it was timed against.
     void track_wanted(const QString& path);
 
@@ -113,4 +129,7 @@ class LyricSession : public QObject {
     // Drafts of unsaved work beside the user's data, never beside the files.
     std::unique_ptr<DraftStore> drafts;
     Autosave* autosave = nullptr;
+    bool words_on = false;
+    // How unit edits write a line: the file's own word tags, else compact.
+    WordTagStyle word_style = default_word_tag_style(WordTagDialect::compact);
 };

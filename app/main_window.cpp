@@ -15,7 +15,11 @@
 #include "app/settings_keys.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
+#include "app/word_lane.h"
+#include "lyrics/line_time_index.h"
 #include "lyrics/lyric_document.h"
+#include "lyrics/word_time_faults.h"
+#include "lyrics/word_timing.h"
 #include "playback/audio_engine.h"
 #include "playback/audio_player.h"
 
@@ -78,7 +82,15 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     panes = new QSplitter(Qt::Horizontal);
     panes->setObjectName(QStringLiteral("panes"));
     panes->addWidget(left_widget);
-    panes->addWidget(lyric_pane);
+    // In word mode the line being timed is shown above the list, large.
+    word_lane = new WordLane;
+    word_lane->hide();
+    auto* right_widget = new QWidget;
+    auto* right_layout = new QVBoxLayout(right_widget);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    right_layout->addWidget(word_lane);
+    right_layout->addWidget(lyric_pane, 1);
+    panes->addWidget(right_widget);
     panes->setSizes({360, 840});
     // Each pane keeps the width its content needs, so dragging the splitter
     // or narrowing the window never cuts a label; a pane dragged past that
@@ -86,7 +98,8 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 
     footer = new FooterBar({
         {action("open_audio"), action("open_lyrics"), action("import_clipboard")},
-        {action("stamp_time"), action("stamp_blank"), action("clear_all_lines")},
+        {action("stamp_time"), action("stamp_blank"), action("clear_all_lines"),
+         action("word_mode")},
         {action("save_lrc"), action("open_settings"), action("show_help")},
     });
 
@@ -188,6 +201,9 @@ void MainWindow::connect_owners() {
         transport->show_position(int(at.fraction * TransportBar::SLIDER_SCALE));
         waveform_view->set_playhead(at.fraction);
         picture->update_line_marks(at.duration_ms);
+        track_ms = at.duration_ms;
+        if (lyric->word_mode())
+            word_lane->show_position(at.position_ms);
     });
     connect(playback, &PlaybackSession::playing_row, this, &MainWindow::show_playing_row);
     connect(playback, &PlaybackSession::clock_changed, this, [this](const QString& clock) {
@@ -206,6 +222,16 @@ void MainWindow::connect_owners() {
     connect(transport, &TransportBar::volume_changed, playback, &PlaybackSession::set_volume);
     connect(lyric_pane, &LyricPane::row_double_clicked, playback, &PlaybackSession::seek_to_line);
     connect(lyric_pane, &LyricPane::context_menu_requested, this, &MainWindow::show_line_menu);
+
+    // Word timing: the lane follows the selected row and its edits, and wipes
+    // as the track plays.
+    connect(lyric, &LyricSession::word_mode_changed, this, [this](bool on) {
+        action("word_mode")->setChecked(on);
+        word_lane->setVisible(on);
+        show_word_lane();
+    });
+    connect(lyric, &LyricSession::lines_changed, this, &MainWindow::show_word_lane);
+    connect(lyric_pane, &LyricPane::current_row_changed, this, &MainWindow::show_word_lane);
 
     // The track picture.
     connect(picture, &TrackPicture::status, this, &MainWindow::show_status);
@@ -245,7 +271,14 @@ void MainWindow::create_actions() {
              lyric->insert_line(lyric_pane->current_row());
              lyric_pane->set_edit_text(QString());
          }},
-        {"delete_line", [this] { lyric->delete_line(lyric_pane->current_row()); }},
+        {"delete_line",
+         [this] {
+             // In word mode Backspace takes the last unit stamp back.
+             if (lyric->word_mode())
+                 lyric->unstamp_word(lyric_pane->selected_row());
+             else
+                 lyric->delete_line(lyric_pane->current_row());
+         }},
         {"undo", [this] { lyric->undo(); }},
         {"redo", [this] { lyric->redo(); }},
         {"nudge_earlier", [this] { nudge(-10); }},
@@ -253,6 +286,7 @@ void MainWindow::create_actions() {
         {"nudge_earlier_more", [this] { nudge(-100); }},
         {"nudge_later_more", [this] { nudge(+100); }},
         {"replay_line", [this] { playback->replay_line(lyric_pane->selected_row()); }},
+        {"word_mode", [this] { lyric->set_word_mode(!lyric->word_mode()); }},
         {"shift_from_here", [this] { lyric->shift_from(lyric_pane->current_row()); }},
     };
     for (const CommandEntry& entry : command_table()) {
@@ -268,6 +302,7 @@ void MainWindow::create_actions() {
         command->setShortcutContext(Qt::ApplicationShortcut);
         const auto run = commands.value(command->objectName());
         Q_ASSERT(run);
+        command->setCheckable(QLatin1StringView(entry.name) == QLatin1StringView("word_mode"));
         connect(command, &QAction::triggered, this, run);
         addAction(command);
         command_actions.append(command);
@@ -356,6 +391,12 @@ void MainWindow::stamp_time() {
     const int row = lyric_pane->selected_row();
     if (row < 0)
         return;
+    if (lyric->word_mode()) {
+        // The next unit's start; after a row's last unit, the next row's first.
+        if (const auto stamped = lyric->stamp_word(row, playback->stamp_position()))
+            playback->hold_row_until_next(*stamped);
+        return;
+    }
     // The stored line, not the edit field: Enter typed while editing must not
     // commit half-typed text.
     lyric->stamp(row, playback->stamp_position());
@@ -365,6 +406,11 @@ void MainWindow::stamp_time() {
 }
 
 void MainWindow::stamp_blank() {
+    if (lyric->word_mode()) {
+        // The end of the unit being sung: a gap, or the line's end.
+        lyric->end_word(lyric_pane->selected_row(), playback->stamp_position());
+        return;
+    }
     const int current = lyric_pane->current_row();
     lyric->stamp_gap(current, playback->stamp_position());
     playback->hold_row(std::max(current, 0));
@@ -372,8 +418,23 @@ void MainWindow::stamp_blank() {
 
 void MainWindow::nudge(qint64 delta_ms) {
     // Heard at once: the second before the new time and on into the line.
-    if (const auto moved_to = lyric->nudge(lyric_pane->selected_row(), delta_ms))
+    const int row = lyric_pane->selected_row();
+    if (const auto moved_to =
+            lyric->word_mode() ? lyric->nudge_word(row, delta_ms) : lyric->nudge(row, delta_ms))
         playback->audition(*moved_to);
+}
+
+void MainWindow::show_word_lane() {
+    if (!lyric->word_mode())
+        return;
+    const int row = lyric_pane->selected_row();
+    const WordLine line = lyric->words_of(row);
+    QList<qsizetype> faulty;
+    const std::optional<qint64> next_start = lyric->line_times().at(qsizetype(row) + 1);
+    for (const UnitTimeProblem& problem : unit_time_problems(
+             line, next_start, track_ms > 0 ? std::optional(track_ms) : std::nullopt))
+        faulty << problem.unit;
+    word_lane->show_line(line, next_unit_to_stamp(line), faulty);
 }
 
 void MainWindow::show_playing_row(std::optional<int> row, bool held) {

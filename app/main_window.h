@@ -23,6 +23,7 @@ class QSplitter;
 class QStatusBar;
 class TransportBar;
 class WaveformView;
+class WordLane;
 
 inline constexpr int STATUS_TOAST_SHOWTIME = 5000;
 
@@ -94,6 +95,8 @@ class MainWindow : public QMainWindow {
     void nudge(qint64 delta_ms);
     void show_line_menu(int row, const QPoint& global_position);
     void show_playing_row(std::optional<int> row, bool held);
+    // The selected row's units in the word lane, while in word mode.
+    void show_word_lane();
 
     // The title names the lyric file and the track being worked on.
     void update_title();
@@ -118,6 +121,10 @@ class MainWindow : public QMainWindow {
     HeaderFields* header_fields = nullptr;
     QLabel* audio_name_label = nullptr;
     WaveformView* waveform_view = nullptr;
+    WordLane* word_lane = nullptr;
+    // The track's length as the last tick read it, for marking unit times
+    // past its end.
+    qint64 track_ms = 0;
     TransportBar* transport = nullptr;
     LyricPane* lyric_pane = nullptr;
     QSplitter* panes = nullptr;

@@ -78,6 +78,7 @@ class TestKeyTable : public QObject {
             "Alt+\u2190/Alt+\u2192",
             "Alt+Shift+\u2190/Alt+Shift+\u2192",
             "P",
+            "Ctrl+K",
         };
         QCOMPARE(shown, expected);
         QCOMPARE(command_text(command_entry(u"play_pause")), QString("再生/一時停止(Space)"));

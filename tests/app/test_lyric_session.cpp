@@ -99,6 +99,42 @@ class TestLyricSession : public QObject {
         QCOMPARE(s.session.file_name(), "song.lrc");
     }
 
+    // Enter stamps unit after unit and then goes on to the next line;
+    // Shift+Enter ends a unit, Backspace takes the last stamp back, and each
+    // is one undo step that says what it was.
+    void word_stamps_unit_by_unit() {
+        SessionUnderTest s(drafts());
+        write_file(folder->filePath("l.txt"), "夜明け\nHello world\n");
+        s.session.open_file(folder->filePath("l.txt"));
+        s.session.set_word_mode(true);
+        QCOMPARE(s.session.stamp_word(0, 1000), std::optional<int>(0));
+        QCOMPARE(s.session.stamp_word(0, 1400), std::optional<int>(0));
+        QCOMPARE(s.session.stamp_word(0, 1800), std::optional<int>(0));
+        s.session.end_word(0, 2300);
+        QCOMPARE(s.lines().at(0), "[00:01.00]<00:01.00>夜<00:01.40>明<00:01.80>け<00:02.30>");
+        // The line is done: the next Enter stamps the next line's first unit.
+        QCOMPARE(s.session.stamp_word(0, 3000), std::optional<int>(1));
+        QCOMPARE(s.selected, std::optional<int>(1));
+        QCOMPARE(s.lines().at(1), "[00:03.00]<00:03.00>Hello world");
+        s.session.unstamp_word(1);
+        QCOMPARE(s.lines().at(1), "[00:03.00]Hello world");
+        s.session.undo();
+        QCOMPARE(s.status, "単語のタイムスタンプの取り消しを元に戻しました");
+        QCOMPARE(s.lines().at(1), "[00:03.00]<00:03.00>Hello world");
+        // A nudge moves the last stamped unit, and with the first its line tag.
+        QCOMPARE(s.session.nudge_word(1, -100), std::optional<qint64>(2900));
+        QCOMPARE(s.lines().at(1), "[00:02.90]<00:02.90>Hello world");
+    }
+
+    // A line timed by units moves as a whole when its line tag is nudged.
+    void line_nudge_moves_its_units() {
+        SessionUnderTest s(drafts());
+        write_file(folder->filePath("l.lrc"), "[00:12.00]<00:12.00>夜<00:12.40>明\n");
+        s.session.open_file(folder->filePath("l.lrc"));
+        QCOMPARE(s.session.nudge(0, 100), std::optional<qint64>(12100));
+        QCOMPARE(s.lines().at(0), "[00:12.10]<00:12.10>夜<00:12.50>明");
+    }
+
     void declined_draft_is_removed() {
         {
             DraftStore left(drafts());

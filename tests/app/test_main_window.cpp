@@ -148,6 +148,7 @@ class TestMainWindow : public QObject {
                                           "タイムスタンプ (Enter)",
                                           "間奏タイムスタンプ (Shift+Enter)",
                                           "歌詞を全て削除",
+                                          "単語タイミング (Ctrl+K)",
                                           "lrc書き出し",
                                           "設定",
                                           "ヘルプ"};
@@ -200,6 +201,7 @@ class TestMainWindow : public QObject {
             {"nudge_earlier_more", {QKeySequence("Alt+Shift+Left")}},
             {"nudge_later_more", {QKeySequence("Alt+Shift+Right")}},
             {"replay_line", {QKeySequence(Qt::Key_P)}},
+            {"word_mode", {QKeySequence("Ctrl+K")}},
         };
         QMap<QString, Keys> bound;
         for (QAction* action : t.window->findChildren<QAction*>()) {
@@ -319,7 +321,7 @@ class TestMainWindow : public QObject {
         t.trigger("show_help");
         QCOMPARE(title, QString("ヘルプ"));
         const QStringList lines = text.split('\n');
-        QCOMPARE(lines.size(), 19);
+        QCOMPARE(lines.size(), 20);
         QCOMPARE(lines[0], QString("【保存処理について】"));
         QCOMPARE(lines[1],
                  QString("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと"
@@ -336,10 +338,12 @@ class TestMainWindow : public QObject {
         QCOMPARE(lines[10], QString("Backspace: 選択行削除"));
         QCOMPARE(lines[11], QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText) +
                                 QString(": 元に戻す"));
-        QCOMPARE(lines[16],
+        QCOMPARE(lines[16], QKeySequence("Ctrl+K").toString(QKeySequence::NativeText) +
+                                QString(": 単語タイミングの切り替え"));
+        QCOMPARE(lines[17],
                  QString("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)"));
-        QCOMPARE(lines[17], QString());
-        QCOMPARE(lines[18], QString("バージョン: v1.0"));
+        QCOMPARE(lines[18], QString());
+        QCOMPARE(lines[19], QString("バージョン: v1.0"));
 #ifndef Q_OS_MACOS
         QCOMPARE(lines[9], QString("Ctrl+I: 新規行挿入"));
         QCOMPARE(lines[11], QString("Ctrl+Z: 元に戻す"));

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "lyrics/word_line.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+// The line being timed unit by unit, large: each unit with its time beneath,
+// the next unit to stamp framed, units whose times are out of order in red,
+// and while playing a karaoke wipe over the units already sung.
+class WordLane : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit WordLane(QWidget* parent = nullptr);
+
+    // `faulty` lists units whose times are out of order (word_time_faults.h).
+    void show_line(const WordLine& line, qsizetype next, const QList<qsizetype>& faulty);
+    // Where playback is; no value stops the wipe.
+    void show_position(std::optional<qint64> ms);
+
+    QSize sizeHint() const override;
+
+    // What the lane shows, for tests.
+    const WordLine& line() const { return shown; }
+    qsizetype next_unit() const { return next; }
+    // How much of each unit the wipe has covered, 0 to 1.
+    double wiped(qsizetype unit) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    WordLine shown;
+    qsizetype next = 0;
+    QList<qsizetype> faults;
+    std::optional<qint64> position;
+};
