@@ -4,16 +4,21 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-fast test-sanitize bench fuzz format-check package clean
+.PHONY: deps configure build run test test-fast test-sanitize bench fuzz format-check package clean
 
 deps:
 	@bash scripts/install_deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+# The program and the tests; the benchmarks are left to `make bench`.
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone: the window opens without waiting for the tests.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kantrel
 	./$(BUILD)/app/kantrel
 
 test: build
@@ -29,7 +34,8 @@ test-sanitize: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench
 	bash bench/run_all.sh $(BUILD)
 
 fuzz: deps

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make pkg-config
+  # a rebuild after a branch switch or `make clean` compiles only what changed
+  ccache
   qt6-base-dev
   libvlc-dev libvlc-bin vlc-plugin-base
   libavformat-dev libavcodec-dev libavutil-dev
