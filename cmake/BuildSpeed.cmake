@@ -1,8 +1,10 @@
-# What keeps a build from scratch short: ccache when it is installed, and
-# precompiled Qt headers. Included before the targets are made.
+# What keeps a build from scratch short: ccache when it is installed,
+# precompiled Qt headers and, for the libraries, unity builds. Included before
+# the targets are made.
 
 option(KANTREL_CCACHE "Compile through ccache when it is installed" ON)
 option(KANTREL_PCH "Precompile the Qt headers most files include" ON)
+option(KANTREL_UNITY "Compile each library's files in batches (unity build)" ON)
 
 find_program(KANTREL_CCACHE_PROGRAM ccache)
 if(KANTREL_CCACHE AND KANTREL_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
@@ -21,12 +23,23 @@ function(kantrel_pch_checked target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Winvalid-pch>)
 endfunction()
 
-# A library's precompiled header: the Qt module it builds on and the standard
-# headers it uses most. level is Core, Gui or Widgets.
-function(kantrel_library_pch target level)
+# How a library of ours is compiled: level is the Qt module it builds on
+# (Core, Gui or Widgets).
+#
+# Its files are compiled a few at a time in one translation unit each (unity
+# build): the Qt headers and templates are then read and instantiated once a
+# batch. Two files of one library that define the same name in an anonymous
+# namespace then clash; rename one, or leave that file out of the batches
+# (set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)).
+# The tests are not built this way: their files repeat such names freely.
+function(kantrel_library_build target level)
+  if(KANTREL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   if(NOT KANTREL_PCH)
     return()
   endif()
+  # The Qt module it builds on and the standard headers used most.
   set(headers <QByteArray> <QFile> <QFileInfo> <QList> <QObject> <QString> <QStringList>
     <algorithm> <functional> <memory> <optional> <vector>)
   if(level STREQUAL "Gui" OR level STREQUAL "Widgets")
