@@ -33,6 +33,14 @@ QString tag_time_text(qint64 ms) {
     return tag.mid(1, tag.size() - 2);
 }
 
+const std::pair<const char*, WordTagDialect> WORD_TAG_DIALECTS[] = {
+    {"a2", WordTagDialect::a2},
+    {"compact", WordTagDialect::compact},
+    {"line_tag_first", WordTagDialect::line_tag_first},
+    {"square_inline", WordTagDialect::square_inline},
+    {"line_tags_only", WordTagDialect::line_tags_only},
+};
+
 // The line tag of a line whose unit times are all gone, or nothing.
 QString ms_to_tag_or_nothing(const WordLine& line) {
     return line.line_tags_ms.empty() ? QString() : ms_to_tag(line.line_tags_ms.front());
@@ -425,8 +433,13 @@ bool LyricSession::save() {
     const bool crlf = stored_text(settings, settings_keys::NEWLINE) != settings_keys::NEWLINE_LF;
     // Nothing is asked on closing, so a save that failed must be told
     // plainly, or the user leaves believing the lyrics are on disk.
-    if (auto written =
-            write_file_atomically(target, lrc_bytes(lines->header(), lines->lines(), crlf));
+    // The word tags the user picked, else each line's own.
+    QStringList saved = lines->lines();
+    const QString word_tags = stored_text(settings, settings_keys::WORD_TAG_FORMAT);
+    for (const auto& [value, dialect] : WORD_TAG_DIALECTS)
+        if (word_tags == QLatin1StringView(value))
+            saved = rewrite_word_lines(saved, dialect);
+    if (auto written = write_file_atomically(target, lrc_bytes(lines->header(), saved, crlf));
         !written) {
         QMessageBox::warning(window, QStringLiteral("保存に失敗しました"),
                              QStringLiteral("%1 を保存できませんでした。\n%2")
@@ -436,7 +449,13 @@ bool LyricSession::save() {
     lyrics_name = target_info.fileName();
     autosave->saved();
     emit file_name_changed();
-    emit status(QStringLiteral("保存しました: %1").arg(target));
+    // Written as they are, but named: a unit out of order is the user's to see.
+    if (const auto faulty = first_row_with_unit_faults(saved, std::nullopt))
+        emit status(QStringLiteral("保存しました: %1 (%2 行目の単語の時間が前後しています)")
+                        .arg(target)
+                        .arg(*faulty + 1));
+    else
+        emit status(QStringLiteral("保存しました: %1").arg(target));
     return true;
 }
 

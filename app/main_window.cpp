@@ -480,7 +480,8 @@ void MainWindow::open_settings() {
     };
     SettingsDialog dialog(stored_int(settings, LYRICS_FONT_SIZE), stored_text(settings, NEWLINE),
                           colour(WAVE_COLOR), colour(WAVE_BG_COLOR), this,
-                          stored_int(settings, TAP_COMPENSATION), calibration_player);
+                          stored_int(settings, TAP_COMPENSATION), calibration_player,
+                          stored_text(settings, WORD_TAG_FORMAT));
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -490,6 +491,7 @@ void MainWindow::open_settings() {
     settings.setValue(WAVE_COLOR.name, chosen.wave_color);
     settings.setValue(TAP_COMPENSATION.name, chosen.tap_compensation_ms);
     settings.setValue(WAVE_BG_COLOR.name, chosen.wave_bg_color);
+    settings.setValue(WORD_TAG_FORMAT.name, chosen.word_tag_format);
     apply_font_size(chosen.size);
     fit_to_screen();
 

@@ -63,7 +63,7 @@ void show_colour(QPushButton* button, const QString& text, const QString& colour
 SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
                                const QString& wave_color, const QString& wave_bg_color,
                                QWidget* parent, int tap_compensation_ms,
-                               PlayerFactory calibration_player)
+                               PlayerFactory calibration_player, const QString& word_tag_format)
     : QDialog(parent), wave_color(wave_color), wave_bg_color(wave_bg_color),
       calibration_player(std::move(calibration_player)) {
     setWindowTitle("設定");
@@ -96,6 +96,16 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     newline_combo->setCurrentIndex(
         current_newline == QLatin1StringView(settings_keys::NEWLINE_CRLF) ? 1 : 0);
     layout->addWidget(newline_combo);
+
+    layout->addWidget(new QLabel("単語タグ形式:"));
+    word_tag_combo = new QComboBox;
+    word_tag_combo->setObjectName(QStringLiteral("word_tag_format"));
+    for (const settings_keys::WordTagChoice& choice : settings_keys::WORD_TAG_CHOICES) {
+        word_tag_combo->addItem(QString::fromUtf8(choice.label), QString::fromLatin1(choice.value));
+        if (word_tag_format == QLatin1StringView(choice.value))
+            word_tag_combo->setCurrentIndex(word_tag_combo->count() - 1);
+    }
+    layout->addWidget(word_tag_combo);
 
     layout->addWidget(new QLabel("打鍵補正 (ms):"));
     auto* tap_row = new QHBoxLayout;
@@ -142,6 +152,10 @@ void SettingsDialog::measure_tap_compensation() {
 ChosenSettings SettingsDialog::get_settings() const {
     const char* newline = newline_combo->currentIndex() == 0 ? settings_keys::NEWLINE_LF
                                                              : settings_keys::NEWLINE_CRLF;
-    return {font_size_spin->value(), QString::fromLatin1(newline), wave_color, wave_bg_color,
-            tap_compensation_spin->value()};
+    return {font_size_spin->value(),
+            QString::fromLatin1(newline),
+            wave_color,
+            wave_bg_color,
+            tap_compensation_spin->value(),
+            word_tag_combo->currentData().toString()};
 }

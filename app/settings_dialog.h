@@ -18,6 +18,7 @@ struct ChosenSettings {
     QString wave_color;
     QString wave_bg_color;
     int tap_compensation_ms = 0;
+    QString word_tag_format; // a WORD_TAG_CHOICES value
 };
 
 // Edits the lyric font size, the line end of written files and the two
@@ -33,7 +34,8 @@ class SettingsDialog : public QDialog {
     // Without a player factory the measurement is not offered.
     SettingsDialog(int current_size, const QString& current_newline, const QString& wave_color,
                    const QString& wave_bg_color, QWidget* parent = nullptr,
-                   int tap_compensation_ms = 0, PlayerFactory calibration_player = {});
+                   int tap_compensation_ms = 0, PlayerFactory calibration_player = {},
+                   const QString& word_tag_format = {});
 
     ChosenSettings get_settings() const;
 
@@ -50,6 +52,7 @@ class SettingsDialog : public QDialog {
     QString wave_bg_color;
     QPushButton* btn_bg = nullptr;
     QComboBox* newline_combo = nullptr;
+    QComboBox* word_tag_combo = nullptr;
     QSpinBox* tap_compensation_spin = nullptr;
     QPushButton* btn_measure = nullptr;
 

@@ -35,6 +35,22 @@ inline constexpr const char* NEWLINE_LF = "lf";
 inline constexpr const char* NEWLINE_CRLF = "crlf";
 inline constexpr TextKey NEWLINE{"newline", NEWLINE_LF};
 
+// The word tags a saved LRC file is written with: empty keeps each file's
+// own (compact `<>` tags for a document that had none); the others convert.
+struct WordTagChoice {
+    const char* value;
+    const char* label;
+};
+inline constexpr WordTagChoice WORD_TAG_CHOICES[] = {
+    {"", "読み込んだ形式のまま"},
+    {"a2", "A2 (空白と終了タグ)"},
+    {"compact", "すべての単語に <> タグ"},
+    {"line_tag_first", "先頭の単語は行タグ"},
+    {"square_inline", "[mm:ss:xx] インライン"},
+    {"line_tags_only", "行タグのみ"},
+};
+inline constexpr TextKey WORD_TAG_FORMAT{"word_tag_format", ""};
+
 // A newly opened track is drawn in these, whatever is stored: the stored
 // colours apply from the next acceptance of the settings dialog.
 inline constexpr TextKey WAVE_COLOR{"wave_color", "lime"};

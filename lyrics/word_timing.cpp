@@ -3,6 +3,7 @@
 #include "lyrics/time_tag.h"
 #include "lyrics/unit_split.h"
 #include "lyrics/word_line_format.h"
+#include "lyrics/word_time_faults.h"
 
 WordLine units_for_timing(const QString& line) {
     if (const std::optional<ParsedWordLine> parsed = parse_word_line(line)) {
@@ -22,6 +23,33 @@ WordLine units_for_timing(const QString& line) {
         plain.line_tags_ms = {*tag};
     plain.units = split_into_units(remove_all_tags(line));
     return plain;
+}
+
+QStringList rewrite_word_lines(const QStringList& lines, WordTagDialect dialect) {
+    QStringList written = lines;
+    for (QString& line : written) {
+        if (const std::optional<ParsedWordLine> parsed = parse_word_line(line)) {
+            WordTagStyle style = default_word_tag_style(dialect);
+            style.fraction_digits = parsed->style.fraction_digits;
+            line = write_word_line(parsed->line, style);
+        }
+    }
+    return written;
+}
+
+std::optional<int> first_row_with_unit_faults(const QStringList& lines,
+                                              std::optional<qint64> track_ms) {
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        const std::optional<ParsedWordLine> parsed = parse_word_line(lines[row]);
+        if (!parsed)
+            continue;
+        std::optional<qint64> next_start;
+        for (qsizetype next = row + 1; next < lines.size() && !next_start; ++next)
+            next_start = first_tag_to_ms(lines[next]);
+        if (!unit_time_problems(parsed->line, next_start, track_ms).isEmpty())
+            return int(row);
+    }
+    return std::nullopt;
 }
 
 qsizetype next_unit_to_stamp(const WordLine& line) {

@@ -2,6 +2,9 @@
 // questions answered as they come up, what it says caught from its signals.
 
 #include "app/lyric_session.h"
+#include "app/settings_keys.h"
+#include "lyrics/lrc_file.h"
+#include "lyrics/word_timing.h"
 #include "lyrics/line_time_index.h"
 #include "lyrics/lyric_document.h"
 #include "tests/support/window_harness.h"
@@ -124,6 +127,58 @@ class TestLyricSession : public QObject {
         // A nudge moves the last stamped unit, and with the first its line tag.
         QCOMPARE(s.session.nudge_word(1, -100), std::optional<qint64>(2900));
         QCOMPARE(s.lines().at(1), "[00:02.90]<00:02.90>Hello world");
+    }
+
+    // Each word tag format the settings offer writes the stamped units, and
+    // the file read back times the same units (line tags only drops them).
+    void saved_in_every_word_tag_format_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("first_line");
+        QTest::newRow("as read (compact)")
+            << ""
+            << "[00:01.00]<00:01.00>夜<00:01.40>明<00:01.80>け<00:02.30>";
+        QTest::newRow("A2") << "a2"
+                            << "[00:01.00] <00:01.00> 夜<00:01.40> 明<00:01.80> け<00:02.30>";
+        QTest::newRow("line tag first") << "line_tag_first"
+                                        << "[00:01.00]夜<00:01.40>明<00:01.80>け<00:02.30>";
+        QTest::newRow("square inline") << "square_inline"
+                                       << "[00:01:00]夜[00:01:40]明[00:01:80]け[00:02:30]";
+        QTest::newRow("line tags only") << "line_tags_only"
+                                        << "[00:01.00]夜明け";
+    }
+    void saved_in_every_word_tag_format() {
+        QFETCH(QString, format);
+        QFETCH(QString, first_line);
+        IsolatedSettings::store().setValue(settings_keys::WORD_TAG_FORMAT.name, format);
+        SessionUnderTest s(drafts());
+        write_file(folder->filePath("l.txt"), "夜明け\n[00:05.00]次\n");
+        s.session.open_file(folder->filePath("l.txt"));
+        s.session.set_track_path(folder->filePath("song.mp3"));
+        for (const qint64 ms : {1000, 1400, 1800})
+            s.session.stamp_word(0, ms);
+        s.session.end_word(0, 2300);
+        QVERIFY(s.session.save());
+        IsolatedSettings::store().remove(settings_keys::WORD_TAG_FORMAT.name);
+        const auto read = parse_lrc_or_txt(folder->filePath("song.lrc"));
+        QVERIFY(read.has_value());
+        QCOMPARE(read->lines.first(), first_line);
+        QCOMPARE(read->lines.at(1), "[00:05.00]次");
+        if (format != "line_tags_only")
+            QCOMPARE(units_for_timing(read->lines.first()), s.session.words_of(0));
+    }
+
+    // A unit stamped after the next line's start is kept as stamped, and
+    // the save names its line.
+    void save_names_units_out_of_order() {
+        SessionUnderTest s(drafts());
+        write_file(folder->filePath("l.txt"), "夜明け\n[00:02.00]次\n");
+        s.session.open_file(folder->filePath("l.txt"));
+        s.session.set_track_path(folder->filePath("song.mp3"));
+        s.session.stamp_word(0, 1000);
+        s.session.stamp_word(0, 2500);
+        QVERIFY(s.session.save());
+        QVERIFY2(s.status.endsWith("(1 行目の単語の時間が前後しています)"), qPrintable(s.status));
+        QCOMPARE(s.lines().at(0), "[00:01.00]<00:01.00>夜<00:02.50>明け");
     }
 
     // A line timed by units moves as a whole when its line tag is nudged.
