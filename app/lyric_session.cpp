@@ -71,6 +71,14 @@ LyricSession::LyricSession(QWidget* window, const QString& drafts_folder)
     connect(lines, &QAbstractItemModel::rowsInserted, this, report_lines_changed);
     connect(lines, &QAbstractItemModel::rowsRemoved, this, report_lines_changed);
     connect(lines, &QAbstractItemModel::modelReset, this, report_lines_changed);
+    for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(lines, changed, this, [this] { pending_end.reset(); });
+    connect(lines, &QAbstractItemModel::modelReset, this, [this] { pending_end.reset(); });
+    connect(lines, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                    pending_end.reset();
+            });
     connect(lines, &LyricDocument::header_changed, this,
             [this] { emit header_changed(lines->header()); });
 
@@ -266,7 +274,10 @@ void LyricSession::set_word_mode(bool on) {
 WordLine LyricSession::words_of(int row) const {
     if (row < 0 || row >= lines->line_count())
         return {};
-    return units_for_timing(lines->lines().at(row));
+    WordLine line = units_for_timing(lines->lines().at(row));
+    if (pending_end && pending_end->row == row && pending_end->unit < line.units.size())
+        line = stamp_unit_end(std::move(line), pending_end->unit, pending_end->ms);
+    return line;
 }
 
 std::optional<int> LyricSession::stamp_word(int row, qint64 ms) {
@@ -313,8 +324,13 @@ void LyricSession::end_word(int row, qint64 ms) {
         return;
     }
     line = stamp_unit_end(std::move(line), unit, ms);
-    push_edit(word_edit(LyricEdit::Kind::word_end, *lines, select_row(), row,
-                        write_word_line(line, word_style)));
+    if (unit + 1 < line.units.size() && !line.units[unit + 1].start_ms) {
+        pending_end = PendingEnd{row, unit, ms};
+        emit words_changed();
+    } else {
+        push_edit(word_edit(LyricEdit::Kind::word_end, *lines, select_row(), row,
+                            write_word_line(line, word_style)));
+    }
     emit status(QStringLiteral("「%1」の終わりを %2 にしました")
                     .arg(line.units[unit].text.trimmed(), tag_time_text(ms)));
 }
@@ -326,6 +342,13 @@ void LyricSession::unstamp_word(int row) {
     const qsizetype unit = next_unit_to_stamp(line) - 1;
     if (unit < 0) {
         emit status(QStringLiteral("取り消す単語のスタンプがありません"));
+        return;
+    }
+    if (pending_end && pending_end->row == row) {
+        pending_end.reset();
+        emit words_changed();
+        emit status(
+            QStringLiteral("「%1」の終わりを取り消しました").arg(line.units[unit].text.trimmed()));
         return;
     }
     if (line.units[unit].end_ms)

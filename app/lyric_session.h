@@ -109,6 +109,8 @@ class LyricSession : public QObject {
     // Tag times or lines changed, so marks drawn from them are out of date.
     void lines_changed();
     void word_mode_changed(bool on);
+    // A unit's end waits for the next unit's start (words_of shows it).
+    void words_changed();
     // A restored draft names the track it was timed against.
     void track_wanted(const QString& path);
 
@@ -130,6 +132,15 @@ class LyricSession : public QObject {
     std::unique_ptr<DraftStore> drafts;
     Autosave* autosave = nullptr;
     bool words_on = false;
+    // An end stamped before the next unit has a start: no word tag format can
+    // write "ended, and the rest not yet timed", so it is kept here and
+    // written with the next start. Any change of the lines drops it.
+    struct PendingEnd {
+        int row;
+        qsizetype unit;
+        qint64 ms;
+    };
+    std::optional<PendingEnd> pending_end;
     // How unit edits write a line: the file's own word tags, else compact.
     WordTagStyle word_style = default_word_tag_style(WordTagDialect::compact);
 };

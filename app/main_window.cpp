@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -113,6 +114,10 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     setStatusBar(status);
 
     connect_owners();
+    apply_hold_to_sing();
+    // Enter's release is no shortcut: it is watched for on its way to
+    // whichever widget has the keyboard.
+    qApp->installEventFilter(this);
 
     apply_font_size(stored_int(settings, settings_keys::LYRICS_FONT_SIZE));
     update_title();
@@ -231,6 +236,7 @@ void MainWindow::connect_owners() {
         show_word_lane();
     });
     connect(lyric, &LyricSession::lines_changed, this, &MainWindow::show_word_lane);
+    connect(lyric, &LyricSession::words_changed, this, &MainWindow::show_word_lane);
     connect(lyric_pane, &LyricPane::current_row_changed, this, &MainWindow::show_word_lane);
 
     // The track picture.
@@ -393,8 +399,10 @@ void MainWindow::stamp_time() {
         return;
     if (lyric->word_mode()) {
         // The next unit's start; after a row's last unit, the next row's first.
-        if (const auto stamped = lyric->stamp_word(row, playback->stamp_position()))
+        if (const auto stamped = lyric->stamp_word(row, playback->stamp_position())) {
             playback->hold_row_until_next(*stamped);
+            enter_held = hold_to_sing;
+        }
         return;
     }
     // The stored line, not the edit field: Enter typed while editing must not
@@ -403,6 +411,26 @@ void MainWindow::stamp_time() {
     const int next = lyric_pane->current_row();
     lyric_pane->scroll_to_row(next, QAbstractItemView::PositionAtCenter);
     playback->hold_row_until_next(next);
+}
+
+void MainWindow::apply_hold_to_sing() {
+    hold_to_sing = stored_int(settings, settings_keys::HOLD_TO_SING) != 0;
+    // Held down, Enter is one unit: its repeats must not stamp the next ones.
+    action("stamp_time")->setAutoRepeat(!hold_to_sing);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A release reaches the filter once for each widget it is offered to;
+    // only the first ends the unit.
+    if (event->type() == QEvent::KeyRelease && enter_held) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return && !key->isAutoRepeat()) {
+            enter_held = false;
+            if (lyric->word_mode())
+                lyric->end_word(lyric_pane->selected_row(), playback->stamp_position());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::stamp_blank() {
@@ -478,10 +506,10 @@ void MainWindow::open_settings() {
     const auto colour = [this](TextKey key) {
         return colour_or(stored_text(settings, key), QString::fromUtf8(key.fallback));
     };
-    SettingsDialog dialog(stored_int(settings, LYRICS_FONT_SIZE), stored_text(settings, NEWLINE),
-                          colour(WAVE_COLOR), colour(WAVE_BG_COLOR), this,
-                          stored_int(settings, TAP_COMPENSATION), calibration_player,
-                          stored_text(settings, WORD_TAG_FORMAT));
+    SettingsDialog dialog(
+        stored_int(settings, LYRICS_FONT_SIZE), stored_text(settings, NEWLINE), colour(WAVE_COLOR),
+        colour(WAVE_BG_COLOR), this, stored_int(settings, TAP_COMPENSATION), calibration_player,
+        stored_text(settings, WORD_TAG_FORMAT), stored_int(settings, HOLD_TO_SING) != 0);
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -492,6 +520,8 @@ void MainWindow::open_settings() {
     settings.setValue(TAP_COMPENSATION.name, chosen.tap_compensation_ms);
     settings.setValue(WAVE_BG_COLOR.name, chosen.wave_bg_color);
     settings.setValue(WORD_TAG_FORMAT.name, chosen.word_tag_format);
+    settings.setValue(HOLD_TO_SING.name, chosen.hold_to_sing ? 1 : 0);
+    apply_hold_to_sing();
     apply_font_size(chosen.size);
     fit_to_screen();
 

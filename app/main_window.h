@@ -71,6 +71,8 @@ class MainWindow : public QMainWindow {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Enter released, in word mode with "押している間が発音": the unit's end.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Asks before unsaved work is lost; the window's size, position and pane
     // widths are kept when it does close.
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +99,7 @@ class MainWindow : public QMainWindow {
     void show_playing_row(std::optional<int> row, bool held);
     // The selected row's units in the word lane, while in word mode.
     void show_word_lane();
+    void apply_hold_to_sing();
 
     // The title names the lyric file and the track being worked on.
     void update_title();
@@ -125,6 +128,9 @@ class MainWindow : public QMainWindow {
     // The track's length as the last tick read it, for marking unit times
     // past its end.
     qint64 track_ms = 0;
+    // "押している間が発音", and whether Enter is down for a unit now.
+    bool hold_to_sing = false;
+    bool enter_held = false;
     TransportBar* transport = nullptr;
     LyricPane* lyric_pane = nullptr;
     QSplitter* panes = nullptr;

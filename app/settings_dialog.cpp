@@ -5,6 +5,7 @@
 #include "playback/audio_player.h"
 
 #include <QColorDialog>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QIcon>
@@ -63,7 +64,8 @@ void show_colour(QPushButton* button, const QString& text, const QString& colour
 SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
                                const QString& wave_color, const QString& wave_bg_color,
                                QWidget* parent, int tap_compensation_ms,
-                               PlayerFactory calibration_player, const QString& word_tag_format)
+                               PlayerFactory calibration_player, const QString& word_tag_format,
+                               bool hold_to_sing)
     : QDialog(parent), wave_color(wave_color), wave_bg_color(wave_bg_color),
       calibration_player(std::move(calibration_player)) {
     setWindowTitle("設定");
@@ -106,6 +108,10 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
             word_tag_combo->setCurrentIndex(word_tag_combo->count() - 1);
     }
     layout->addWidget(word_tag_combo);
+    hold_to_sing_box = new QCheckBox("押している間が発音");
+    hold_to_sing_box->setObjectName(QStringLiteral("hold_to_sing"));
+    hold_to_sing_box->setChecked(hold_to_sing);
+    layout->addWidget(hold_to_sing_box);
 
     layout->addWidget(new QLabel("打鍵補正 (ms):"));
     auto* tap_row = new QHBoxLayout;
@@ -157,5 +163,6 @@ ChosenSettings SettingsDialog::get_settings() const {
             wave_color,
             wave_bg_color,
             tap_compensation_spin->value(),
-            word_tag_combo->currentData().toString()};
+            word_tag_combo->currentData().toString(),
+            hold_to_sing_box->isChecked()};
 }

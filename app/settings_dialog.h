@@ -7,6 +7,7 @@
 #include <memory>
 
 class AudioPlayer;
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QSpinBox;
@@ -19,6 +20,7 @@ struct ChosenSettings {
     QString wave_bg_color;
     int tap_compensation_ms = 0;
     QString word_tag_format; // a WORD_TAG_CHOICES value
+    bool hold_to_sing = false;
 };
 
 // Edits the lyric font size, the line end of written files and the two
@@ -35,7 +37,7 @@ class SettingsDialog : public QDialog {
     SettingsDialog(int current_size, const QString& current_newline, const QString& wave_color,
                    const QString& wave_bg_color, QWidget* parent = nullptr,
                    int tap_compensation_ms = 0, PlayerFactory calibration_player = {},
-                   const QString& word_tag_format = {});
+                   const QString& word_tag_format = {}, bool hold_to_sing = false);
 
     ChosenSettings get_settings() const;
 
@@ -53,6 +55,7 @@ class SettingsDialog : public QDialog {
     QPushButton* btn_bg = nullptr;
     QComboBox* newline_combo = nullptr;
     QComboBox* word_tag_combo = nullptr;
+    QCheckBox* hold_to_sing_box = nullptr;
     QSpinBox* tap_compensation_spin = nullptr;
     QPushButton* btn_measure = nullptr;
 

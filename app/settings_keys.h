@@ -50,6 +50,9 @@ inline constexpr WordTagChoice WORD_TAG_CHOICES[] = {
     {"line_tags_only", "行タグのみ"},
 };
 inline constexpr TextKey WORD_TAG_FORMAT{"word_tag_format", ""};
+// In word mode, Enter held down is the unit sung: pressed stamps its start,
+// released its end. Off: each press starts the next unit.
+inline constexpr IntKey HOLD_TO_SING{"hold_to_sing", 0};
 
 // A newly opened track is drawn in these, whatever is stored: the stored
 // colours apply from the next acceptance of the settings dialog.

@@ -281,12 +281,14 @@ void TestSettings::acceptance_stores_applies_and_reports() {
     Store written = read_store();
     for (const QString& key : written.keys())
         written[key] = written[key].toString();
-    // Acceptance also writes the reaction time, here the untouched 0, and
-    // the word tag format, here the untouched "as read".
+    // Acceptance also writes the reaction time, here the untouched 0, the
+    // word tag format, here the untouched "as read", and the hold setting.
     if (!expected.contains("tap_compensation_ms"))
         expected["tap_compensation_ms"] = 0;
     if (!expected.contains("word_tag_format"))
         expected["word_tag_format"] = QString();
+    if (!expected.contains("hold_to_sing"))
+        expected["hold_to_sing"] = 0;
     for (const QString& key : expected.keys())
         expected[key] = expected[key].toString();
     QCOMPARE(written, expected);
