@@ -20,8 +20,9 @@ QString ass_clock(qint64 ms) {
 }
 
 // '{' opens an override block and '\' an escape (\n, \N, \h); both are
-// written escaped so the text is shown as typed. A word joiner after a
-// backslash keeps "\n" in a lyric from becoming a line break.
+// written escaped so the text is shown as typed. Word joiners around a
+// backslash keep "\n" in a lyric from becoming a line break, and "{\" from
+// reading as an override to readers that know no "\{".
 QString ass_text(const QString& text) {
     QString out;
     out.reserve(text.size());
@@ -31,7 +32,7 @@ QString ass_text(const QString& text) {
         else if (c == u'}')
             out += QStringLiteral("\\}");
         else if (c == u'\\')
-            out += QStringLiteral("\\\u2060");
+            out += QStringLiteral("\u2060\\\u2060");
         else
             out += c;
     }

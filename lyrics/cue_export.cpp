@@ -14,7 +14,9 @@ QString clock(qint64 ms, QChar fraction_mark) {
 }
 
 // Markup characters as entities, '>' too: a cue's text may not hold "-->",
-// which would read as the timing line of a new cue.
+// which would read as the timing line of a new cue. Many players turn a cue
+// into ASS to draw it, where "{\" opens an override and "\n" breaks the
+// line: word joiners around a backslash keep it a backslash.
 QString cue_text(const QString& text) {
     QString out;
     out.reserve(text.size());
@@ -25,6 +27,8 @@ QString cue_text(const QString& text) {
             out += QStringLiteral("&lt;");
         else if (c == u'>')
             out += QStringLiteral("&gt;");
+        else if (c == u'\\')
+            out += QStringLiteral("\u2060\\\u2060");
         else
             out += c;
     }
@@ -38,8 +42,8 @@ QByteArray srt_bytes(const TimedLines& timed) {
     int number = 0;
     for (const TimedLine& line : timed.lines) {
         out += QString::number(++number) + u'\n';
-        out += clock(line.start_ms, u',') + QStringLiteral(" --> ") + clock(line.end_ms, u',') +
-               u'\n';
+        out +=
+            clock(line.start_ms, u',') + QStringLiteral(" --> ") + clock(line.end_ms, u',') + u'\n';
         out += cue_text(line.text) + QStringLiteral("\n\n");
     }
     return out.toUtf8();
@@ -48,8 +52,8 @@ QByteArray srt_bytes(const TimedLines& timed) {
 QByteArray vtt_bytes(const TimedLines& timed) {
     QString out = QStringLiteral("WEBVTT\n\n");
     for (const TimedLine& line : timed.lines) {
-        out += clock(line.start_ms, u'.') + QStringLiteral(" --> ") + clock(line.end_ms, u'.') +
-               u'\n';
+        out +=
+            clock(line.start_ms, u'.') + QStringLiteral(" --> ") + clock(line.end_ms, u'.') + u'\n';
         if (line.units.isEmpty()) {
             out += cue_text(line.text);
         } else {

@@ -15,8 +15,8 @@ QString yaml_string(const QString& text) {
             out += QStringLiteral("\\\"");
         else if (u == u'\\')
             out += QStringLiteral("\\\\");
-        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 ||
-                 u == 0x2029 || u == 0xFEFF || u == 0xFFFE || u == 0xFFFF)
+        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029 ||
+                 u == 0xFEFF || u == 0xFFFE || u == 0xFFFF)
             out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QChar(u'0'));
         else
             out += c;

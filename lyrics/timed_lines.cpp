@@ -53,13 +53,15 @@ void add_word_timed(const WordLine& line, std::vector<OpenLine>& out) {
         // A unit without a start cannot be timed apart: it sounds as part of
         // the unit before it.
         for (const WordUnit& unit : units) {
+            // The spaces after an end tag still part the words on screen.
+            const QString text = unit.text + unit.after_end;
             if (!unit.start_ms && !open.units.isEmpty()) {
-                open.units.last().text += unit.text;
+                open.units.last().text += text;
                 if (unit.end_ms)
                     open.units.last().end_ms = unit.end_ms;
                 continue;
             }
-            open.units.append({unit.text, unit.start_ms, unit.end_ms});
+            open.units.append({text, unit.start_ms, unit.end_ms});
         }
         if (!line.line_tags_ms.empty())
             open.start_ms = line.line_tags_ms[size_t(rep)];

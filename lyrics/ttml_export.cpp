@@ -71,21 +71,19 @@ QByteArray ttml_bytes(const LrcHeader& header, const TimedLines& timed,
         last_end = std::max(last_end, line.end_ms);
     const qint64 duration = track_ms.value_or(last_end);
 
-    QString out = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<tt xmlns=\"http://www.w3.org/ns/ttml\" "
-        "xmlns:ttm=\"http://www.w3.org/ns/ttml#metadata\" "
-        "xmlns:itunes=\"http://music.apple.com/lyric-ttml-internal\" "
-        "itunes:timing=\"%1\">\n")
-        .arg(timed.word_timed ? QStringLiteral("Word") : QStringLiteral("Line"));
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<tt xmlns=\"http://www.w3.org/ns/ttml\" "
+                                 "xmlns:ttm=\"http://www.w3.org/ns/ttml#metadata\" "
+                                 "xmlns:itunes=\"http://music.apple.com/lyric-ttml-internal\" "
+                                 "itunes:timing=\"%1\">\n")
+                      .arg(timed.word_timed ? QStringLiteral("Word") : QStringLiteral("Line"));
     out += QStringLiteral("<head>\n<metadata>\n");
     if (!header.ti.isEmpty())
         out += QStringLiteral("<ttm:title>%1</ttm:title>\n").arg(xml_text(header.ti));
     out += QStringLiteral("</metadata>\n</head>\n");
     out += QStringLiteral("<body dur=\"%1\">\n").arg(ttml_clock(duration));
     if (!timed.lines.isEmpty())
-        out += QStringLiteral("<div %1>\n")
-                   .arg(times(timed.lines.first().start_ms, last_end));
+        out += QStringLiteral("<div %1>\n").arg(times(timed.lines.first().start_ms, last_end));
     for (const TimedLine& line : timed.lines) {
         const QString content = line.units.isEmpty() ? xml_text(line.text) : spans(line);
         out += QStringLiteral("<p %1>%2</p>\n").arg(times(line.start_ms, line.end_ms), content);
