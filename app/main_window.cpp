@@ -2,6 +2,7 @@
 
 #include "app/colour_text.h"
 #include "app/commands.h"
+#include "app/document_export.h"
 #include "app/footer_bar.h"
 #include "app/handed_files.h"
 #include "app/header_fields.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     calibration_player = [] { return std::make_unique<AudioPlayer>(); };
 
     lyric = new LyricSession(this);
+    exporter = new DocumentExport(*lyric->document(), this);
     playback = new PlaybackSession(std::move(engine), lyric->line_times(), this);
     picture = new TrackPicture(lyric->line_times(), this);
 
@@ -87,7 +89,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     footer = new FooterBar({
         {action("open_audio"), action("open_lyrics"), action("import_clipboard")},
         {action("stamp_time"), action("stamp_blank"), action("clear_all_lines")},
-        {action("save_lrc"), action("open_settings"), action("show_help")},
+        {action("save_lrc"), action("export_as"), action("open_settings"), action("show_help")},
     });
 
     auto* central = new QWidget;
@@ -157,6 +159,7 @@ void MainWindow::connect_owners() {
         if (row)
             lyric_pane->scroll_to_row(*row, QAbstractItemView::EnsureVisible);
     });
+    connect(exporter, &DocumentExport::status, this, &MainWindow::show_status);
     connect(lyric, &LyricSession::file_name_changed, this, &MainWindow::update_title);
     // The title marks work that no save holds.
     connect(lyric, &LyricSession::unsaved_changed, this, &QWidget::setWindowModified);
@@ -229,6 +232,7 @@ void MainWindow::create_actions() {
         {"stamp_blank", [this] { stamp_blank(); }},
         {"clear_all_lines", [this] { lyric->clear_all(lyric_pane->current_row()); }},
         {"save_lrc", [this] { lyric->save(); }},
+        {"export_as", [this] { exporter->export_as(playback->track_path()); }},
         {"open_settings", [this] { open_settings(); }},
         {"show_help", [this] { show_help(); }},
         {"move_up", [this] { move_line(-1); }},
@@ -394,6 +398,8 @@ void MainWindow::show_line_menu(int row, const QPoint& global_position) {
         menu.addAction(action(name));
     menu.addSeparator();
     menu.addAction(action("shift_from_here"));
+    menu.addSeparator();
+    menu.addAction(action("export_as"));
     menu.exec(global_position);
 }
 

@@ -35,6 +35,9 @@ inline constexpr const char* NEWLINE_LF = "lf";
 inline constexpr const char* NEWLINE_CRLF = "crlf";
 inline constexpr TextKey NEWLINE{"newline", NEWLINE_LF};
 
+// How an ASS export sweeps each timed unit: "k", "kf" or "ko".
+inline constexpr TextKey ASS_KARAOKE{"ass_karaoke_tag", "kf"};
+
 // A newly opened track is drawn in these, whatever is stored: the stored
 // colours apply from the next acceptance of the settings dialog.
 inline constexpr TextKey WAVE_COLOR{"wave_color", "lime"};
