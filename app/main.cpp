@@ -46,8 +46,9 @@ struct CommandLine {
                        ".txt)。順序は問いません。");
     const QString FILES_SYNTAX = QStringLiteral("[ファイル...]");
     const QString EXPORT_DESCRIPTION =
-        QStringLiteral("ウィンドウを開かずに書き出します: %1。形式は ttml, ass, srt, vtt, yaml, "
-                       "lrc, lrc-lines。出力の既定は歌詞ファイルの拡張子を替えたもの、- は標準出力。")
+        QStringLiteral(
+            "ウィンドウを開かずに書き出します: %1。形式は ttml, ass, srt, vtt, yaml, "
+            "lrc, lrc-lines。出力の既定は歌詞ファイルの拡張子を替えたもの、- は標準出力。")
             .arg(export_command_usage());
 
     CommandLine() {
