@@ -55,19 +55,14 @@ QString export_remarks(const ExportedFile& file) {
 
 DocumentExport::DocumentExport(const LyricDocument& document, QWidget* window)
     : QObject(window), document(document), window(window),
-      settings(settings_keys::ORGANISATION, settings_keys::APPLICATION),
-      choose_format(ask_for_format) {}
-
-void DocumentExport::set_format_chooser(FormatChooser chooser) {
-    choose_format = chooser ? std::move(chooser) : FormatChooser(ask_for_format);
-}
+      settings(settings_keys::ORGANISATION, settings_keys::APPLICATION) {}
 
 bool DocumentExport::export_as(const QString& track_path) {
     if (track_path.isEmpty()) {
         emit status(QStringLiteral("先に音声ファイルを開いてください"));
         return false;
     }
-    const std::optional<ExportFormat> format = choose_format(window);
+    const std::optional<ExportFormat> format = ask_for_format(window);
     if (!format) {
         emit status(QStringLiteral("書き出しをキャンセルしました"));
         return false;

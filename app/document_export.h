@@ -6,7 +6,6 @@
 #include <QSettings>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class LyricDocument;
@@ -23,11 +22,6 @@ class DocumentExport : public QObject {
     // Asks its questions over `window`; the document must outlive this.
     DocumentExport(const LyricDocument& document, QWidget* window);
 
-    // Picks the format; no value when the user cancelled. Replaceable so that
-    // tests need not answer the list.
-    using FormatChooser = std::function<std::optional<ExportFormat>(QWidget*)>;
-    void set_format_chooser(FormatChooser chooser);
-
     // Asks for a format and writes the file beside the track; false when
     // nothing was written (no track, cancelled, refused, failed), the user
     // having been told why.
@@ -41,7 +35,6 @@ class DocumentExport : public QObject {
     const LyricDocument& document;
     QWidget* window;
     QSettings settings;
-    FormatChooser choose_format;
 };
 
 // The stored choices that shape an export.

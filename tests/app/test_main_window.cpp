@@ -149,6 +149,7 @@ class TestMainWindow : public QObject {
                                           "間奏タイムスタンプ (Shift+Enter)",
                                           "歌詞を全て削除",
                                           "lrc書き出し",
+                                          "書き出し形式...",
                                           "設定",
                                           "ヘルプ"};
         auto* footer = t.find<FooterBar>("footer");
