@@ -58,11 +58,15 @@ QByteArray vtt_bytes(const TimedLines& timed) {
             out += cue_text(line.text);
         } else {
             QString text;
+            qint64 last_stamp = line.start_ms;
             for (const TimedUnit& unit : line.units) {
-                // A timestamp must lie strictly inside its cue: the first
-                // unit starts with the cue and needs none.
-                if (unit.start_ms > line.start_ms && unit.start_ms < line.end_ms)
+                // A timestamp must lie strictly inside its cue and after the
+                // one before: the first unit starts with the cue and needs
+                // none, nor does a unit that starts with the one before.
+                if (unit.start_ms > last_stamp && unit.start_ms < line.end_ms) {
                     text += u'<' + clock(unit.start_ms, u'.') + u'>';
+                    last_stamp = unit.start_ms;
+                }
                 text += cue_text(unit.text);
             }
             out += text.trimmed();

@@ -81,10 +81,11 @@ void add_word_timed(const WordLine& line, std::vector<OpenLine>& out) {
 }
 
 // Closes the units' open ends and keeps every unit inside the line and after
-// the one before; true for each unit that had to move.
+// the one before; counts each unit that had to move, once.
 QList<TimedUnit> close_units(const QList<OpenUnit>& open, qint64 line_start, qint64 line_end,
                              int& clamped) {
     QList<TimedUnit> units;
+    QList<bool> moved;
     for (qsizetype i = 0; i < open.size(); ++i) {
         const qint64 stated_start = open[i].start_ms.value_or(line_start);
         const qint64 next_start =
@@ -95,14 +96,14 @@ QList<TimedUnit> close_units(const QList<OpenUnit>& open, qint64 line_start, qin
             start = std::max(start, units.last().start_ms);
             if (units.last().end_ms > start) {
                 units.last().end_ms = start;
-                ++clamped;
+                moved.last() = true;
             }
         }
         const qint64 end = std::clamp(stated_end, start, line_end);
-        if (start != stated_start || end != stated_end)
-            ++clamped;
         units.append({open[i].text, start, end});
+        moved.append(start != stated_start || end != stated_end);
     }
+    clamped += int(moved.count(true));
     return units;
 }
 
