@@ -100,6 +100,7 @@ class TestDocumentExport : public QObject {
         t.open_track(track);
         t.put_lines(SONG);
 
+        const QString title_before = t.shown_title();
         QStringList offered;
         pick_format(title, &offered);
         t.trigger("export_as");
@@ -110,8 +111,8 @@ class TestDocumentExport : public QObject {
         QVERIFY(t.status().startsWith("書き出しました: " + files_->filePath(file)));
         if (!file.endsWith(".lrc"))
             QVERIFY2(t.status().contains("曲の終わりより後の 1 行"), qPrintable(t.status()));
-        // An export is no save of the work.
-        QVERIFY(t.window->isWindowModified());
+        // An export is no save: the work keeps its own file name and mark.
+        QCOMPARE(t.shown_title(), title_before);
     }
 
     void replacing_a_file_asks_first() {
