@@ -416,7 +416,7 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
                                 labelled("\u3000音量\u3000:"),
                                 window.find<QWidget>("footer")};
         const auto footer_buttons = window.find<QWidget>("footer")->findChildren<QPushButton*>();
-        QCOMPARE(footer_buttons.size(), 9);
+        QCOMPARE(footer_buttons.size(), 10);
         for (QPushButton* button : footer_buttons)
             kept << button;
         for (QPushButton* button : window.window->findChildren<QPushButton*>()) {
