@@ -428,7 +428,7 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
         for (QLabel* label : window.window->findChildren<QLabel*>())
             if (label->text() == "速度:")
                 kept << label;
-        QCOMPARE(kept.size(), 6 + 9 + 5);
+        QCOMPARE(kept.size(), 6 + 10 + 5);
         for (QWidget* widget : kept)
             QVERIFY2(widget->font().pointSize() == default_point_size,
                      qPrintable(widget->objectName() + widget->metaObject()->className()));
