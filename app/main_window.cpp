@@ -426,6 +426,7 @@ void MainWindow::open_settings() {
     SettingsDialog dialog(stored_int(settings, LYRICS_FONT_SIZE), stored_text(settings, NEWLINE),
                           colour(WAVE_COLOR), colour(WAVE_BG_COLOR), this,
                           stored_int(settings, TAP_COMPENSATION), calibration_player);
+    dialog.set_karaoke_tag(stored_text(settings, ASS_KARAOKE));
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -435,6 +436,7 @@ void MainWindow::open_settings() {
     settings.setValue(WAVE_COLOR.name, chosen.wave_color);
     settings.setValue(TAP_COMPENSATION.name, chosen.tap_compensation_ms);
     settings.setValue(WAVE_BG_COLOR.name, chosen.wave_bg_color);
+    settings.setValue(ASS_KARAOKE.name, chosen.karaoke_tag);
     apply_font_size(chosen.size);
     fit_to_screen();
 

@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include <optional>
@@ -111,6 +113,14 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     tap_row->addWidget(btn_measure);
     layout->addLayout(tap_row);
 
+    layout->addWidget(new QLabel("ASS カラオケの塗り方:"));
+    karaoke_combo = new QComboBox;
+    karaoke_combo->setObjectName(QStringLiteral("ass_karaoke_tag"));
+    karaoke_combo->addItem(QStringLiteral("\\kf (左から滑らかに)"), QStringLiteral("kf"));
+    karaoke_combo->addItem(QStringLiteral("\\k (一語ずつ一度に)"), QStringLiteral("k"));
+    karaoke_combo->addItem(QStringLiteral("\\ko (縁取りを一度に)"), QStringLiteral("ko"));
+    layout->addWidget(karaoke_combo);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -142,6 +152,14 @@ void SettingsDialog::measure_tap_compensation() {
 ChosenSettings SettingsDialog::get_settings() const {
     const char* newline = newline_combo->currentIndex() == 0 ? settings_keys::NEWLINE_LF
                                                              : settings_keys::NEWLINE_CRLF;
-    return {font_size_spin->value(), QString::fromLatin1(newline), wave_color, wave_bg_color,
-            tap_compensation_spin->value()};
+    return {font_size_spin->value(),
+            QString::fromLatin1(newline),
+            wave_color,
+            wave_bg_color,
+            tap_compensation_spin->value(),
+            karaoke_combo->currentData().toString()};
+}
+
+void SettingsDialog::set_karaoke_tag(const QString& tag) {
+    karaoke_combo->setCurrentIndex(std::max(0, karaoke_combo->findData(tag)));
 }

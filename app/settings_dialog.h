@@ -18,6 +18,7 @@ struct ChosenSettings {
     QString wave_color;
     QString wave_bg_color;
     int tap_compensation_ms = 0;
+    QString karaoke_tag = QStringLiteral("kf"); // how ASS exports sweep a word
 };
 
 // Edits the lyric font size, the line end of written files and the two
@@ -36,6 +37,8 @@ class SettingsDialog : public QDialog {
                    int tap_compensation_ms = 0, PlayerFactory calibration_player = {});
 
     ChosenSettings get_settings() const;
+    // "k", "kf" or "ko"; anything else shows the default, \kf.
+    void set_karaoke_tag(const QString& tag);
 
   public slots:
     void select_wave_color();
@@ -51,6 +54,7 @@ class SettingsDialog : public QDialog {
     QPushButton* btn_bg = nullptr;
     QComboBox* newline_combo = nullptr;
     QSpinBox* tap_compensation_spin = nullptr;
+    QComboBox* karaoke_combo = nullptr;
     QPushButton* btn_measure = nullptr;
 
   private:

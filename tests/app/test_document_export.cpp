@@ -5,6 +5,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/window_harness.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QInputDialog>
 #include <QTest>
@@ -113,6 +114,36 @@ class TestDocumentExport : public QObject {
             QVERIFY2(t.status().contains("曲の終わりより後の 1 行"), qPrintable(t.status()));
         // An export is no save: the work keeps its own file name and mark.
         QCOMPARE(t.shown_title(), title_before);
+    }
+
+    // The sweep chosen in the settings is the one the script uses, and the
+    // dialog shows it again when opened next.
+    void karaoke_tag_from_the_settings() {
+        WindowUnderTest t;
+        t.open_track(files_->filePath("song.mp3"));
+        t.put_lines({"[00:01.00]<00:01.00>夜<00:01.50>明け<00:02.00>"});
+        answer_next_modal([](QWidget* modal) {
+            auto* combo = modal->findChild<QComboBox*>("ass_karaoke_tag");
+            QVERIFY(combo);
+            QCOMPARE(combo->currentData().toString(), QString("kf"));
+            combo->setCurrentIndex(combo->findData(QString("ko")));
+            qobject_cast<QDialog*>(modal)->accept();
+        });
+        t.trigger("open_settings");
+        QCOMPARE(IsolatedSettings::store().value(settings_keys::ASS_KARAOKE.name).toString(),
+                 QString("ko"));
+
+        pick_format("ASS");
+        t.trigger("export_as");
+        QVERIFY(read_all(files_->filePath("song.ass")).contains("{\\ko50}夜{\\ko50}明け\n"));
+
+        QString shown;
+        answer_next_modal([&shown](QWidget* modal) {
+            shown = modal->findChild<QComboBox*>("ass_karaoke_tag")->currentData().toString();
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        t.trigger("open_settings");
+        QCOMPARE(shown, QString("ko"));
     }
 
     void replacing_a_file_asks_first() {

@@ -284,6 +284,9 @@ void TestSettings::acceptance_stores_applies_and_reports() {
     // Acceptance also writes the reaction time, here the untouched 0.
     if (!expected.contains("tap_compensation_ms"))
         expected["tap_compensation_ms"] = 0;
+    // And the ASS karaoke sweep, here the untouched \kf.
+    if (!expected.contains("ass_karaoke_tag"))
+        expected["ass_karaoke_tag"] = "kf";
     for (const QString& key : expected.keys())
         expected[key] = expected[key].toString();
     QCOMPARE(written, expected);
