@@ -322,8 +322,9 @@ void MainWindow::open_lyrics() {
     const QString start_dir = playback->has_track()
                                   ? QFileInfo(playback->track_path()).absolutePath()
                                   : stored_folder(settings, settings_keys::LAST_LYRICS_DIR);
-    const QString path = choose_open_file(this, QStringLiteral("歌詞ファイルを選択"), start_dir,
-                                          QStringLiteral("Lyrics (*.lrc *.txt);;All files (*)"));
+    const QString path = choose_open_file(
+        this, QStringLiteral("歌詞ファイルを選択"), start_dir,
+        QStringLiteral("Lyrics (*.lrc *.txt *.ttml *.ass *.srt *.vtt);;All files (*)"));
     if (path.isEmpty())
         return;
     settings.setValue(settings_keys::LAST_LYRICS_DIR.name, QFileInfo(path).absolutePath());
@@ -582,7 +583,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
     const QStringList paths = local_files(event->mimeData());
     event->acceptProposedAction();
     if (paths.isEmpty()) {
-        show_status(QStringLiteral("開けるのは音声ファイルと歌詞ファイル (.lrc / .txt) です"));
+        show_status(QStringLiteral("開けるのは音声ファイルと歌詞ファイル (.lrc / .txt / .ttml / "
+                                   ".ass / .srt / .vtt) です"));
         return;
     }
     open_files(paths);

@@ -84,10 +84,21 @@ QStringList lines_of(const QList<Cue>& cues) {
 
 // Each unit ends where the next begins unless a gap says otherwise; the last
 // always carries the line's end.
+// Spaces after a word that ends early are written after its end tag, as
+// the editor writes them: they are silence, not the word.
 void close_gaps(QList<WordUnit>& units) {
     for (qsizetype i = 0; i + 1 < units.size(); ++i) {
         if (units[i].end_ms && units[i + 1].start_ms && *units[i].end_ms == *units[i + 1].start_ms)
             units[i].end_ms.reset();
+    }
+    for (WordUnit& unit : units) {
+        if (!unit.end_ms)
+            continue;
+        qsizetype kept = unit.text.size();
+        while (kept > 0 && unit.text[kept - 1].isSpace())
+            --kept;
+        unit.after_end = unit.text.mid(kept) + unit.after_end;
+        unit.text.truncate(kept);
     }
 }
 

@@ -146,6 +146,33 @@ class TestDocumentExport : public QObject {
         QCOMPARE(shown, QString("ko"));
     }
 
+    // What the window wrote, the window opens again with the same words.
+    void an_export_opens_again_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("ttml") << "TTML"
+                              << "song.ttml";
+        QTest::newRow("ass") << "ASS"
+                             << "song.ass";
+    }
+    void an_export_opens_again() {
+        QFETCH(QString, title);
+        QFETCH(QString, file);
+        const QStringList song{"[00:01.00]<00:01.00>夜<00:01.50>明け<00:02.00>",
+                               "[00:02.50]<00:02.50>二<00:03.00> <00:03.20>行目<00:04.00>"};
+        {
+            WindowUnderTest t;
+            t.open_track(files_->filePath("song.mp3"));
+            t.put_lines(song);
+            pick_format(title);
+            t.trigger("export_as");
+            QVERIFY(QFileInfo::exists(files_->filePath(file)));
+        }
+        WindowUnderTest t;
+        QCOMPARE(t.window->open_files({files_->filePath(file)}), QStringList());
+        QCOMPARE(t.shown_lines(), song);
+    }
+
     void replacing_a_file_asks_first() {
         const QString target = files_->filePath("song.srt");
         write_all(target, "old");
