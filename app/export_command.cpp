@@ -90,6 +90,11 @@ int run_export_command(const QStringList& arguments) {
                 .arg(request->lyrics, error_text(read.error())));
         return 1;
     }
+    // The export carries the loss on, so the user hears of it as on opening.
+    if (read->dropped_bytes > 0)
+        say(QStringLiteral("%1 の読めない %2 バイトを除いて書き出します")
+                .arg(request->lyrics)
+                .arg(read->dropped_bytes));
     // The lines as the window holds them after opening the file.
     QStringList lines;
     lines.reserve(read->lines.size());
