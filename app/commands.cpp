@@ -52,6 +52,7 @@ std::span<const CommandEntry> command_table() {
         {"stamp_blank", "間奏タイムスタンプ (%1)", QKeySequence(Qt::SHIFT | Qt::Key_Return)},
         {"clear_all_lines", "歌詞を全て削除", {}},
         {"save_lrc", "lrc書き出し", {}},
+        {"export_as", "書き出し形式...", {}},
         {"open_settings", "設定", {}},
         {"show_help", "ヘルプ", {}},
         {"move_up", "選択行を上へ", QKeySequence(Qt::Key_Up)},

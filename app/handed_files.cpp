@@ -6,8 +6,9 @@
 namespace {
 
 bool is_lyrics_name(const QFileInfo& info) {
-    const QString suffix = info.suffix().toLower();
-    return suffix == QLatin1StringView("lrc") || suffix == QLatin1StringView("txt");
+    // Exports open again too, with their times (lyrics/timed_text_import.h).
+    static const QStringList suffixes{"lrc", "txt", "ttml", "ass", "srt", "vtt"};
+    return suffixes.contains(info.suffix().toLower());
 }
 
 // The open dialog's suffixes, and anything else the MIME database calls
@@ -46,8 +47,8 @@ HandedFiles sort_handed_files(const QStringList& paths) {
             else
                 sorted.audio = info.absoluteFilePath();
         } else {
-            sorted.problems << QStringLiteral(
-                                   "音声ファイルでも歌詞ファイル (.lrc / .txt) でもありません: %1")
+            sorted.problems << QStringLiteral("音声ファイルでも歌詞ファイル (.lrc / .txt / .ttml / "
+                                              ".ass / .srt / .vtt) でもありません: %1")
                                    .arg(name);
         }
     }

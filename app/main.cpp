@@ -1,4 +1,5 @@
 #include "app/commands.h"
+#include "app/export_command.h"
 #include "app/help_text.h"
 #include "app/japanese_ui.h"
 #include "app/kantrel_version.h"
@@ -44,6 +45,11 @@ struct CommandLine {
         QStringLiteral("音声ファイル (mp3, wav, ogg, flac, m4a) と歌詞ファイル (.lrc, "
                        ".txt)。順序は問いません。");
     const QString FILES_SYNTAX = QStringLiteral("[ファイル...]");
+    const QString EXPORT_DESCRIPTION =
+        QStringLiteral(
+            "ウィンドウを開かずに書き出します: %1。形式は ttml, ass, srt, vtt, yaml, "
+            "lrc, lrc-lines。出力の既定は歌詞ファイルの拡張子を替えたもの、- は標準出力。")
+            .arg(export_command_usage());
 
     CommandLine() {
         parser.setApplicationDescription(DESCRIPTION);
@@ -58,7 +64,8 @@ struct CommandLine {
                               u' ' + FILES_SYNTAX;
         return command_line_help(usage, DESCRIPTION,
                                  {{QStringLiteral("-h, --help"), help.description()},
-                                  {QStringLiteral("-v, --version"), version.description()}},
+                                  {QStringLiteral("-v, --version"), version.description()},
+                                  {QStringLiteral("--export"), EXPORT_DESCRIPTION}},
                                  {{FILES_NAME, FILES_DESCRIPTION}});
     }
 
@@ -98,6 +105,12 @@ int main(int argc, char* argv[]) {
         QGuiApplication keys_only(argc, argv);
         std::fputs(key_table_markdown().toUtf8().constData(), stdout);
         return 0;
+    }
+    // An export runs without a window, so without a display or the engine.
+    if (argc >= 2 && std::strcmp(argv[1], "--export") == 0) {
+        QCoreApplication console(argc, argv);
+        set_identity();
+        return run_export_command(console.arguments().mid(2));
     }
     if (asks_for_information(argc, argv)) {
         QCoreApplication console(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "app/colour_text.h"
 #include "app/commands.h"
+#include "app/document_export.h"
 #include "app/footer_bar.h"
 #include "app/handed_files.h"
 #include "app/header_fields.h"
@@ -71,6 +72,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     calibration_player = [] { return std::make_unique<AudioPlayer>(); };
 
     lyric = new LyricSession(this);
+    exporter = new DocumentExport(*lyric->document(), this);
     playback = new PlaybackSession(std::move(engine), lyric->line_times(), this);
     picture = new TrackPicture(lyric->line_times(), this);
 
@@ -101,7 +103,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
         {action("open_audio"), action("open_lyrics"), action("import_clipboard")},
         {action("stamp_time"), action("stamp_blank"), action("clear_all_lines"),
          action("word_mode")},
-        {action("save_lrc"), action("open_settings"), action("show_help")},
+        {action("save_lrc"), action("export_as"), action("open_settings"), action("show_help")},
     });
 
     auto* central = new QWidget;
@@ -175,6 +177,7 @@ void MainWindow::connect_owners() {
         if (row)
             lyric_pane->scroll_to_row(*row, QAbstractItemView::EnsureVisible);
     });
+    connect(exporter, &DocumentExport::status, this, &MainWindow::show_status);
     connect(lyric, &LyricSession::file_name_changed, this, &MainWindow::update_title);
     // The title marks work that no save holds.
     connect(lyric, &LyricSession::unsaved_changed, this, &QWidget::setWindowModified);
@@ -261,6 +264,7 @@ void MainWindow::create_actions() {
         {"stamp_blank", [this] { stamp_blank(); }},
         {"clear_all_lines", [this] { lyric->clear_all(lyric_pane->current_row()); }},
         {"save_lrc", [this] { lyric->save(); }},
+        {"export_as", [this] { exporter->export_as(playback->track_path()); }},
         {"open_settings", [this] { open_settings(); }},
         {"show_help", [this] { show_help(); }},
         {"move_up", [this] { move_line(-1); }},
@@ -359,8 +363,9 @@ void MainWindow::open_lyrics() {
     const QString start_dir = playback->has_track()
                                   ? QFileInfo(playback->track_path()).absolutePath()
                                   : stored_folder(settings, settings_keys::LAST_LYRICS_DIR);
-    const QString path = choose_open_file(this, QStringLiteral("歌詞ファイルを選択"), start_dir,
-                                          QStringLiteral("Lyrics (*.lrc *.txt);;All files (*)"));
+    const QString path = choose_open_file(
+        this, QStringLiteral("歌詞ファイルを選択"), start_dir,
+        QStringLiteral("Lyrics (*.lrc *.txt *.ttml *.ass *.srt *.vtt);;All files (*)"));
     if (path.isEmpty())
         return;
     settings.setValue(settings_keys::LAST_LYRICS_DIR.name, QFileInfo(path).absolutePath());
@@ -483,6 +488,8 @@ void MainWindow::show_line_menu(int row, const QPoint& global_position) {
         menu.addAction(action(name));
     menu.addSeparator();
     menu.addAction(action("shift_from_here"));
+    menu.addSeparator();
+    menu.addAction(action("export_as"));
     menu.exec(global_position);
 }
 
@@ -510,6 +517,7 @@ void MainWindow::open_settings() {
         stored_int(settings, LYRICS_FONT_SIZE), stored_text(settings, NEWLINE), colour(WAVE_COLOR),
         colour(WAVE_BG_COLOR), this, stored_int(settings, TAP_COMPENSATION), calibration_player,
         stored_text(settings, WORD_TAG_FORMAT), stored_int(settings, HOLD_TO_SING) != 0);
+    dialog.set_karaoke_tag(stored_text(settings, ASS_KARAOKE));
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -522,6 +530,7 @@ void MainWindow::open_settings() {
     settings.setValue(WORD_TAG_FORMAT.name, chosen.word_tag_format);
     settings.setValue(HOLD_TO_SING.name, chosen.hold_to_sing ? 1 : 0);
     apply_hold_to_sing();
+    settings.setValue(ASS_KARAOKE.name, chosen.karaoke_tag);
     apply_font_size(chosen.size);
     fit_to_screen();
 
@@ -667,7 +676,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
     const QStringList paths = local_files(event->mimeData());
     event->acceptProposedAction();
     if (paths.isEmpty()) {
-        show_status(QStringLiteral("開けるのは音声ファイルと歌詞ファイル (.lrc / .txt) です"));
+        show_status(QStringLiteral("開けるのは音声ファイルと歌詞ファイル (.lrc / .txt / .ttml / "
+                                   ".ass / .srt / .vtt) です"));
         return;
     }
     open_files(paths);

@@ -15,6 +15,7 @@ class AudioPlayer;
 class FooterBar;
 class HeaderFields;
 class LyricPane;
+class DocumentExport;
 class LyricSession;
 class PlaybackSession;
 class QAction;
@@ -117,6 +118,7 @@ class MainWindow : public QMainWindow {
     PlayerFactory calibration_player;
 
     LyricSession* lyric = nullptr;
+    DocumentExport* exporter = nullptr;
     PlaybackSession* playback = nullptr;
     TrackPicture* picture = nullptr;
 

@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include <optional>
@@ -127,6 +129,14 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     tap_row->addWidget(btn_measure);
     layout->addLayout(tap_row);
 
+    layout->addWidget(new QLabel("ASS カラオケの塗り方:"));
+    karaoke_combo = new QComboBox;
+    karaoke_combo->setObjectName(QStringLiteral("ass_karaoke_tag"));
+    karaoke_combo->addItem(QStringLiteral("\\kf (左から滑らかに)"), QStringLiteral("kf"));
+    karaoke_combo->addItem(QStringLiteral("\\k (一語ずつ一度に)"), QStringLiteral("k"));
+    karaoke_combo->addItem(QStringLiteral("\\ko (縁取りを一度に)"), QStringLiteral("ko"));
+    layout->addWidget(karaoke_combo);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -164,5 +174,10 @@ ChosenSettings SettingsDialog::get_settings() const {
             wave_bg_color,
             tap_compensation_spin->value(),
             word_tag_combo->currentData().toString(),
-            hold_to_sing_box->isChecked()};
+            hold_to_sing_box->isChecked(),
+            karaoke_combo->currentData().toString()};
+}
+
+void SettingsDialog::set_karaoke_tag(const QString& tag) {
+    karaoke_combo->setCurrentIndex(std::max(0, karaoke_combo->findData(tag)));
 }

@@ -21,6 +21,7 @@ struct ChosenSettings {
     int tap_compensation_ms = 0;
     QString word_tag_format; // a WORD_TAG_CHOICES value
     bool hold_to_sing = false;
+    QString karaoke_tag = QStringLiteral("kf"); // how ASS exports sweep a word
 };
 
 // Edits the lyric font size, the line end of written files and the two
@@ -40,6 +41,8 @@ class SettingsDialog : public QDialog {
                    const QString& word_tag_format = {}, bool hold_to_sing = false);
 
     ChosenSettings get_settings() const;
+    // "k", "kf" or "ko"; anything else shows the default, \kf.
+    void set_karaoke_tag(const QString& tag);
 
   public slots:
     void select_wave_color();
@@ -57,6 +60,7 @@ class SettingsDialog : public QDialog {
     QComboBox* word_tag_combo = nullptr;
     QCheckBox* hold_to_sing_box = nullptr;
     QSpinBox* tap_compensation_spin = nullptr;
+    QComboBox* karaoke_combo = nullptr;
     QPushButton* btn_measure = nullptr;
 
   private:

@@ -53,6 +53,8 @@ inline constexpr TextKey WORD_TAG_FORMAT{"word_tag_format", ""};
 // In word mode, Enter held down is the unit sung: pressed stamps its start,
 // released its end. Off: each press starts the next unit.
 inline constexpr IntKey HOLD_TO_SING{"hold_to_sing", 0};
+// How an ASS export sweeps each timed unit: "k", "kf" or "ko".
+inline constexpr TextKey ASS_KARAOKE{"ass_karaoke_tag", "kf"};
 
 // A newly opened track is drawn in these, whatever is stored: the stored
 // colours apply from the next acceptance of the settings dialog.

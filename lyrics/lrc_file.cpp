@@ -1,6 +1,7 @@
 #include "lyrics/lrc_file.h"
 
 #include "lyrics/lyrics_file_reader.h"
+#include "lyrics/timed_text_import.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +89,15 @@ std::expected<LyricsDocument, FileError> parse_lrc_or_txt(const QString& path) {
     LyricsFileRead read = read_lyrics_file(path);
     if (!read.document)
         return std::unexpected(read.error);
+    // An exported file comes back with its times; one that does not read as
+    // its kind opens as plain lines, as any text file does.
+    if (const auto kind = timed_text_kind(path)) {
+        if (auto imported = import_timed_text(*kind, read.document->lines.join(u'\n'))) {
+            imported->dropped_bytes = read.document->dropped_bytes;
+            imported->encoding = read.document->encoding;
+            return std::move(*imported);
+        }
+    }
     return std::move(*read.document);
 }
 

@@ -8,7 +8,8 @@
 
 #include <expected>
 
-// Reads a lyric file and parses it. Only a regular file of at most
+// Reads a lyric file and parses it; a TTML, ASS, SRT or WebVTT file (by its
+// extension) is read back into timed lines. Only a regular file of at most
 // MAX_LYRICS_FILE_BYTES (lyrics_file_reader.h) is read.
 std::expected<LyricsDocument, FileError> parse_lrc_or_txt(const QString& path);
 

@@ -23,6 +23,8 @@ packages=(
   qt6-translations-l10n
   # tests and fuzzing (the ffmpeg program encodes the tracks the decoder tests read)
   clang libclang-rt-14-dev clang-format xvfb xauth ffmpeg
+  # independent readers of the exports: xmllint checks TTML, PyYAML reads the Lyricsfile
+  libxml2-utils python3-yaml
   # installing and packaging: icon rendering, validators, dpkg-shlibdeps
   librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev lintian
   # benchmarks and helper scripts

@@ -269,7 +269,7 @@ void TestCorrections::line_menu_shifts_the_rest_in_one_step() {
     const QStringList entries = use_line_menu(e, 2, QString());
     QCOMPARE(entries,
              (QStringList{"replay_line", "nudge_earlier", "nudge_later", "nudge_earlier_more",
-                          "nudge_later_more", "-", "shift_from_here"}));
+                          "nudge_later_more", "-", "shift_from_here", "-", "export_as"}));
     QCOMPARE(current_row(*e.list()), 2); // the row clicked is the one acted on
 
     answer_next_modal([](QWidget* modal) {
@@ -296,7 +296,7 @@ void TestCorrections::menu_key_acts_on_the_current_row() {
     Editing e(many, 3);
     const QPoint middle = e.list()->viewport()->rect().center();
     QVERIFY(e.list()->indexAt(middle).row() > 3); // a row other than the current one
-    QCOMPARE(use_line_menu(e, -1, QString()).size(), 7);
+    QCOMPARE(use_line_menu(e, -1, QString()).size(), 9);
     QCOMPARE(current_row(*e.list()), 3);
 }
 

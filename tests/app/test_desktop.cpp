@@ -28,6 +28,8 @@ struct HandedFolder {
         ok = write_sine_wav(path("song.wav"), 0.2) && write_sine_wav(path("take1"), 0.2) &&
              write_text(path("song.txt"), "[00:01.00]ひかり\n[00:02.00]かぜ\n") &&
              write_text(path("old.lrc"), "[00:01.00]old\n") &&
+             write_text(path("song.ass"), "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,,,,,,,"
+                                          "{\\kf100}old\n") &&
              write_text(path("notes.pdf"), "%PDF-1.4\n") && QDir(dir.path()).mkdir("folder");
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -63,6 +65,9 @@ class TestDesktop : public QObject {
         QTest::addColumn<QStringList>("problems");
         QTest::newRow("track then lyrics") << QStringList{"song.wav", "song.txt"} << "song.wav"
                                            << "song.txt" << QStringList{};
+        QTest::newRow("an exported karaoke script is lyrics")
+            << QStringList{"song.ass", "song.wav"} << "song.wav"
+            << "song.ass" << QStringList{};
         QTest::newRow("lyrics then track") << QStringList{"old.lrc", "song.wav"} << "song.wav"
                                            << "old.lrc" << QStringList{};
         QTest::newRow("a track without a suffix, by its content") << QStringList{"take1"} << "take1"
@@ -71,7 +76,8 @@ class TestDesktop : public QObject {
             << QStringList{"gone.mp3", "folder", "notes.pdf", "song.txt"} << ""
             << "song.txt"
             << QStringList{"ファイルが見つかりません", "フォルダーは開けません",
-                           "音声ファイルでも歌詞ファイル (.lrc / .txt) でもありません"};
+                           "音声ファイルでも歌詞ファイル (.lrc / .txt / .ttml / .ass / .srt / "
+                           ".vtt) でもありません"};
         QTest::newRow("one of each kind opens")
             << QStringList{"song.wav", "song.txt", "take1", "old.lrc"} << "song.wav"
             << "song.txt" << QStringList{"音声ファイルは一つだけ", "歌詞ファイルは一つだけ"};

@@ -196,7 +196,8 @@ class TestFileCommands : public QObject {
         t.trigger("open_lyrics");
         QCOMPARE(seen->caption, QString("歌詞ファイルを選択"));
         QCOMPARE(seen->directory, QDir::homePath());
-        QCOMPARE(seen->filter, QString("Lyrics (*.lrc *.txt);;All files (*)"));
+        QCOMPARE(seen->filter,
+                 QString("Lyrics (*.lrc *.txt *.ttml *.ass *.srt *.vtt);;All files (*)"));
         QVERIFY(last_filter_offers(seen->filter, "lyrics"));
         QCOMPARE(IsolatedSettings::store().value("last_lyrics_dir").toString(), files_->path());
 

@@ -150,6 +150,7 @@ class TestMainWindow : public QObject {
                                           "歌詞を全て削除",
                                           "単語タイミング (Ctrl+K)",
                                           "lrc書き出し",
+                                          "書き出し形式...",
                                           "設定",
                                           "ヘルプ"};
         auto* footer = t.find<FooterBar>("footer");

@@ -289,6 +289,9 @@ void TestSettings::acceptance_stores_applies_and_reports() {
         expected["word_tag_format"] = QString();
     if (!expected.contains("hold_to_sing"))
         expected["hold_to_sing"] = 0;
+    // And the ASS karaoke sweep, here the untouched \kf.
+    if (!expected.contains("ass_karaoke_tag"))
+        expected["ass_karaoke_tag"] = "kf";
     for (const QString& key : expected.keys())
         expected[key] = expected[key].toString();
     QCOMPARE(written, expected);
@@ -421,7 +424,7 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
                                 labelled("\u3000音量\u3000:"),
                                 window.find<QWidget>("footer")};
         const auto footer_buttons = window.find<QWidget>("footer")->findChildren<QPushButton*>();
-        QCOMPARE(footer_buttons.size(), 10);
+        QCOMPARE(footer_buttons.size(), 11);
         for (QPushButton* button : footer_buttons)
             kept << button;
         for (QPushButton* button : window.window->findChildren<QPushButton*>()) {
@@ -433,7 +436,7 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
         for (QLabel* label : window.window->findChildren<QLabel*>())
             if (label->text() == "速度:")
                 kept << label;
-        QCOMPARE(kept.size(), 6 + 10 + 5);
+        QCOMPARE(kept.size(), 6 + 11 + 5);
         for (QWidget* widget : kept)
             QVERIFY2(widget->font().pointSize() == default_point_size,
                      qPrintable(widget->objectName() + widget->metaObject()->className()));

@@ -1,0 +1,95 @@
+// TTML as streaming services read it: a <p> per line, a <span> per unit.
+
+#include "lyrics/export_formats.h"
+
+namespace {
+
+// Clock time with hours: the only clock form TTML allows.
+QString ttml_clock(qint64 ms) {
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
+        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
+// Characters XML 1.0 cannot carry at all (controls other than tab) are left
+// out: a file with them is not XML and no reader opens it.
+QString xml_text(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'&')
+            out += QStringLiteral("&amp;");
+        else if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'>')
+            out += QStringLiteral("&gt;");
+        else if (c == u'"')
+            out += QStringLiteral("&quot;");
+        else if (c.unicode() < 0x20 && c != u'\t')
+            continue;
+        else if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            continue;
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString times(qint64 begin, qint64 end) {
+    return QStringLiteral("begin=\"%1\" end=\"%2\"").arg(ttml_clock(begin), ttml_clock(end));
+}
+
+// Spaces around a unit stay outside its span: they belong to no word, and a
+// reader that highlights the span should not highlight them.
+QString spans(const TimedLine& line) {
+    QString out;
+    for (const TimedUnit& unit : line.units) {
+        qsizetype first = 0;
+        qsizetype last = unit.text.size();
+        while (first < last && unit.text[first].isSpace())
+            ++first;
+        while (last > first && unit.text[last - 1].isSpace())
+            --last;
+        out += xml_text(unit.text.left(first));
+        if (last > first)
+            out += QStringLiteral("<span %1>%2</span>")
+                       .arg(times(unit.start_ms, unit.end_ms),
+                            xml_text(unit.text.mid(first, last - first)));
+        out += xml_text(unit.text.mid(last));
+    }
+    return out.trimmed();
+}
+
+} // namespace
+
+QByteArray ttml_bytes(const LrcHeader& header, const TimedLines& timed,
+                      std::optional<qint64> track_ms) {
+    qint64 last_end = 0;
+    for (const TimedLine& line : timed.lines)
+        last_end = std::max(last_end, line.end_ms);
+    const qint64 duration = track_ms.value_or(last_end);
+
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<tt xmlns=\"http://www.w3.org/ns/ttml\" "
+                                 "xmlns:ttm=\"http://www.w3.org/ns/ttml#metadata\" "
+                                 "xmlns:itunes=\"http://music.apple.com/lyric-ttml-internal\" "
+                                 "itunes:timing=\"%1\">\n")
+                      .arg(timed.word_timed ? QStringLiteral("Word") : QStringLiteral("Line"));
+    out += QStringLiteral("<head>\n<metadata>\n");
+    if (!header.ti.isEmpty())
+        out += QStringLiteral("<ttm:title>%1</ttm:title>\n").arg(xml_text(header.ti));
+    out += QStringLiteral("</metadata>\n</head>\n");
+    out += QStringLiteral("<body dur=\"%1\">\n").arg(ttml_clock(duration));
+    if (!timed.lines.isEmpty())
+        out += QStringLiteral("<div %1>\n").arg(times(timed.lines.first().start_ms, last_end));
+    for (const TimedLine& line : timed.lines) {
+        const QString content = line.units.isEmpty() ? xml_text(line.text) : spans(line);
+        out += QStringLiteral("<p %1>%2</p>\n").arg(times(line.start_ms, line.end_ms), content);
+    }
+    if (!timed.lines.isEmpty())
+        out += QStringLiteral("</div>\n");
+    out += QStringLiteral("</body>\n</tt>\n");
+    return out.toUtf8();
+}
