@@ -1,5 +1,7 @@
 #include "app/document_export.h"
 
+#include "app/overwrite_question.h"
+
 #include "app/busy_cursor.h"
 #include "app/error_text.h"
 #include "app/settings_keys.h"
@@ -76,16 +78,9 @@ bool DocumentExport::export_to(ExportFormat format, const QString& track_path) {
         return false;
     }
     const QString target = export_path_for(track_path, format);
-    const QFileInfo target_info(target);
-    if (target_info.exists() || target_info.isSymLink()) {
-        const QString question = QStringLiteral("%1 は既に存在します。\n上書きしてよろしいですか？")
-                                     .arg(target_info.fileName());
-        if (QMessageBox::question(window, QStringLiteral("上書き確認"), question,
-                                  QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No) != QMessageBox::Yes) {
-            emit status(QStringLiteral("書き出しをキャンセルしました"));
-            return false;
-        }
+    if (!may_replace(window, target)) {
+        emit status(QStringLiteral("書き出しをキャンセルしました"));
+        return false;
     }
     ExportedFile file;
     {

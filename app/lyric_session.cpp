@@ -3,6 +3,7 @@
 #include "app/autosave.h"
 #include "app/commands.h"
 #include "app/error_text.h"
+#include "app/overwrite_question.h"
 #include "app/settings_keys.h"
 #include "lyrics/line_time_index.h"
 #include "lyrics/lrc_file.h"
@@ -442,16 +443,9 @@ bool LyricSession::save() {
         return false;
     }
     const QString target = lrc_path_for(track_path);
-    const QFileInfo target_info(target);
-    if (target_info.exists() || target_info.isSymLink()) {
-        const QString question = QStringLiteral("%1 は既に存在します。\n上書きしてよろしいですか？")
-                                     .arg(target_info.fileName());
-        if (QMessageBox::question(window, QStringLiteral("上書き確認"), question,
-                                  QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No) != QMessageBox::Yes) {
-            emit status(QStringLiteral("保存をキャンセルしました"));
-            return false;
-        }
+    if (!may_replace(window, target)) {
+        emit status(QStringLiteral("保存をキャンセルしました"));
+        return false;
     }
     const bool crlf = stored_text(settings, settings_keys::NEWLINE) != settings_keys::NEWLINE_LF;
     // Nothing is asked on closing, so a save that failed must be told
@@ -469,7 +463,7 @@ bool LyricSession::save() {
                                  .arg(target, error_text(written.error())));
         return false;
     }
-    lyrics_name = target_info.fileName();
+    lyrics_name = QFileInfo(target).fileName();
     autosave->saved();
     emit file_name_changed();
     // Written as they are, but named: a unit out of order is the user's to see.

@@ -6,22 +6,13 @@
 #include "lyrics/lyric_document.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/held_track_reader.h"
+#include "tests/support/picture_probe.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// Rows of a column of the picture that are not background.
-int stroke_rows(const QImage& picture, int x) {
-    const QRgb background = picture.pixel(0, 0);
-    int rows = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        rows += picture.pixel(x, y) != background;
-    return rows;
-}
-
 struct PictureUnderTest {
     PictureUnderTest() {
         QObject::connect(&picture, &TrackPicture::picture_changed, &picture,

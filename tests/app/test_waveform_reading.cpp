@@ -3,6 +3,7 @@
 #include "app/waveform_view.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/held_track_reader.h"
+#include "tests/support/picture_probe.h"
 #include "tests/support/window_harness.h"
 
 #include <QTest>
@@ -17,15 +18,6 @@ WaveformView* view(const WindowUnderTest& t) {
 
 bool reading(const WindowUnderTest& t) {
     return t.window->findChild<QObject*>(QStringLiteral("waveform_read")) != nullptr;
-}
-
-// Rows of a column of the picture that are not background.
-int stroke_rows(const QImage& picture, int x) {
-    const QRgb background = picture.pixel(0, 0);
-    int rows = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        rows += picture.pixel(x, y) != background;
-    return rows;
 }
 
 } // namespace
