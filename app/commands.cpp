@@ -75,6 +75,8 @@ std::span<const CommandEntry> command_table() {
         {"nudge_later_more", "100ms 遅く", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right)},
         {"replay_line", "この行を再生", QKeySequence(Qt::Key_P)},
         {"shift_from_here", "ここから後ろのタイムをずらす...", {}},
+        {"lrclib_search", "lrclibで検索", {}},
+        {"lrclib_publish", "lrclibに公開", {}},
     };
     return entries;
 }

@@ -88,6 +88,9 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
         {action("open_audio"), action("open_lyrics"), action("import_clipboard")},
         {action("stamp_time"), action("stamp_blank"), action("clear_all_lines")},
         {action("save_lrc"), action("open_settings"), action("show_help")},
+        // lrclib (begin)
+        {action("lrclib_search"), action("lrclib_publish")},
+        // lrclib (end)
     });
 
     auto* central = new QWidget;
@@ -254,6 +257,10 @@ void MainWindow::create_actions() {
         {"nudge_later_more", [this] { nudge(+100); }},
         {"replay_line", [this] { playback->replay_line(lyric_pane->selected_row()); }},
         {"shift_from_here", [this] { lyric->shift_from(lyric_pane->current_row()); }},
+        // lrclib (begin)
+        {"lrclib_search", [this] { lrclib_search(); }},
+        {"lrclib_publish", [this] { lrclib_publish(); }},
+        // lrclib (end)
     };
     for (const CommandEntry& entry : command_table()) {
         auto* command = new QAction(command_text(entry), this);

@@ -94,6 +94,9 @@ class MainWindow : public QMainWindow {
     void nudge(qint64 delta_ms);
     void show_line_menu(int row, const QPoint& global_position);
     void show_playing_row(std::optional<int> row, bool held);
+    // The lyrics database (app/main_window_lrclib.cpp).
+    void lrclib_search();
+    void lrclib_publish();
 
     // The title names the lyric file and the track being worked on.
     void update_title();
