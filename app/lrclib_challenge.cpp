@@ -1,10 +1,13 @@
 #include "app/lrclib_challenge.h"
 
-#include <QCryptographicHash>
+extern "C" {
+#include <openssl/evp.h>
+}
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -30,11 +33,44 @@ bool hash_meets_target(QByteArrayView hash, QByteArrayView target) {
     return true;
 }
 
+namespace {
+
+// OpenSSL's SHA-256, not QCryptographicHash: measured on this project's
+// machines (bench/lrclib_challenge) Qt's own implementation runs at about a
+// fifth of the speed per block, and the search is nothing but hashing.
+struct DigestFreer {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD* digest) const { EVP_MD_free(digest); }
+};
+
+class Sha256 {
+  public:
+    Sha256() : digest(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context(EVP_MD_CTX_new()) {}
+    bool ready() const { return digest && context; }
+    // Empty when OpenSSL refuses, which it does only without memory.
+    QByteArrayView of(QByteArrayView first, QByteArrayView second) {
+        unsigned int size = 0;
+        if (EVP_DigestInit_ex2(context.get(), digest.get(), nullptr) != 1 ||
+            EVP_DigestUpdate(context.get(), first.data(), size_t(first.size())) != 1 ||
+            EVP_DigestUpdate(context.get(), second.data(), size_t(second.size())) != 1 ||
+            EVP_DigestFinal_ex(context.get(), out, &size) != 1)
+            return {};
+        return QByteArrayView(reinterpret_cast<const char*>(out), qsizetype(size));
+    }
+
+  private:
+    std::unique_ptr<EVP_MD, DigestFreer> digest;
+    std::unique_ptr<EVP_MD_CTX, DigestFreer> context;
+    unsigned char out[EVP_MAX_MD_SIZE];
+};
+
+} // namespace
+
 QByteArray challenge_hash(QByteArrayView prefix, quint64 nonce) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(prefix);
-    hash.addData(QByteArray::number(nonce));
-    return hash.result();
+    Sha256 hash;
+    if (!hash.ready())
+        return {};
+    return hash.of(prefix, QByteArray::number(nonce)).toByteArray();
 }
 
 namespace {
@@ -46,7 +82,9 @@ constexpr quint64 BATCH = 4096;
 
 void search_from(QByteArrayView prefix, QByteArrayView target, quint64 start, quint64 step,
                  ChallengeSearch& search, std::atomic<bool>& found, std::atomic<quint64>& answer) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
+    if (!hash.ready())
+        return;
     char digits[24];
     quint64 nonce = start;
     while (true) {
@@ -60,10 +98,7 @@ void search_from(QByteArrayView prefix, QByteArrayView target, quint64 start, qu
                 *--begin = char('0' + rest % 10);
                 rest /= 10;
             } while (rest != 0);
-            hash.reset();
-            hash.addData(prefix);
-            hash.addData(QByteArrayView(begin, end - begin));
-            if (hash_meets_target(hash.resultView(), target)) {
+            if (hash_meets_target(hash.of(prefix, QByteArrayView(begin, end - begin)), target)) {
                 bool expected = false;
                 if (found.compare_exchange_strong(expected, true))
                     answer.store(nonce);
