@@ -150,7 +150,9 @@ class TestMainWindow : public QObject {
                                           "歌詞を全て削除",
                                           "lrc書き出し",
                                           "設定",
-                                          "ヘルプ"};
+                                          "ヘルプ",
+                                          "lrclibで検索",
+                                          "lrclibに公開"};
         auto* footer = t.find<FooterBar>("footer");
         const auto buttons = footer->findChildren<QPushButton*>();
         QCOMPARE(buttons.size(), footer_texts.size());
