@@ -139,11 +139,21 @@ QWidget* MainWindow::build_left_pane() {
     wave_box->addWidget(audio_name_label);
     wave_box->addWidget(waveform_view);
     wave_box->addWidget(transport);
+    // lrclib (begin): the footer's fourth row costs a row of height, won back
+    // here so that the window still fits a 720-pixel screen. The wave group
+    // and the pane have no frame, so their margins only doubled the
+    // splitter's own spacing.
+    wave_box->setContentsMargins(0, 0, 0, 0);
+    // lrclib (end)
 
     auto* meta_row = new QHBoxLayout;
     meta_row->addWidget(header_fields, 3);
     auto* left_widget = new QWidget;
     auto* left_layout = new QVBoxLayout(left_widget);
+    // lrclib (begin)
+    left_layout->setContentsMargins(left_layout->contentsMargins().left(), 0,
+                                    left_layout->contentsMargins().right(), 0);
+    // lrclib (end)
     left_layout->addLayout(meta_row);
     left_layout->addStretch(1);
     left_layout->addWidget(wave_group);
