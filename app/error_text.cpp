@@ -103,8 +103,8 @@ QString error_text(const LrclibError& error) {
     case Code::cancelled:
         return QStringLiteral("中止しました");
     case Code::bad_address:
-        return QStringLiteral("設定のlrclibサーバーのアドレスが正しくありません (http:// または "
-                              "https:// で始まるアドレス)");
+        return QStringLiteral("設定のlrclibサーバーのアドレスが正しくありません (https:// "
+                              "で始まるアドレス。http:// はこのコンピューター上のサーバーのみ)");
     case Code::server:
         break;
     }

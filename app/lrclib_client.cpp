@@ -3,6 +3,7 @@
 #include "app/kantrel_version.h"
 #include "app/lrclib_challenge.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,8 +89,14 @@ QByteArray LrclibClient::client_name() {
 }
 
 std::optional<QUrl> LrclibClient::api_url(const QString& path) const {
-    if (!server.isValid() || (server.scheme() != u"https" && server.scheme() != u"http") ||
-        server.host().isEmpty())
+    if (!server.isValid() || server.host().isEmpty())
+        return std::nullopt;
+    // Plain http only to this machine (a local mirror, a test server): lyrics
+    // and publish tokens do not cross a network unencrypted, and TLS
+    // certificates are checked as Qt checks them by default.
+    const bool loopback = QHostAddress(server.host()).isLoopback() ||
+                          server.host().compare(u"localhost", Qt::CaseInsensitive) == 0;
+    if (server.scheme() != u"https" && !(server.scheme() == u"http" && loopback))
         return std::nullopt;
     QUrl url = server;
     QString base = url.path();

@@ -60,7 +60,7 @@ struct LrclibError {
         bad_answer,  // an answer that is not what the API says
         too_large,   // more than MAX_ANSWER_BYTES
         cancelled,   // the user stopped it
-        bad_address, // the server address in the settings is no http(s) URL
+        bad_address, // the server address is no https URL (http: this machine only)
     };
     Code code = Code::bad_answer;
     int status = 0; // HTTP status for `server`

@@ -111,6 +111,8 @@ void TestLrclibClient::failures_end_in_a_sentence_data() {
     QTest::newRow("nobody listening")
         << "closed" << int(Code::unreachable) << 0 << "接続できません";
     QTest::newRow("not a web address") << "ftp" << int(Code::bad_address) << 0 << "アドレス";
+    QTest::newRow("plain http off this machine")
+        << "http_remote" << int(Code::bad_address) << 0 << "アドレス";
 }
 
 void TestLrclibClient::failures_end_in_a_sentence() {
@@ -126,6 +128,8 @@ void TestLrclibClient::failures_end_in_a_sentence() {
         address = QUrl(QStringLiteral("http://127.0.0.1:1/"));
     else if (mode == "ftp")
         address = QUrl(QStringLiteral("ftp://127.0.0.1/"));
+    else if (mode == "http_remote")
+        address = QUrl(QStringLiteral("http://192.0.2.1/"));
     // A short time-out stands for the ten seconds the program waits.
     LrclibClient client(address, 700);
 
