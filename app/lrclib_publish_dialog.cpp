@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int PROGRESS_STEPS = 1000;
+constexpr qint64 CHALLENGE_LIFE_MS = 5 * 60 * 1000;
 
 } // namespace
 
@@ -132,6 +133,12 @@ LrclibPublishDialog::LrclibPublishDialog(const PublishSource& source, const Publ
     connect(progress_timer, &QTimer::timeout, this, [this] {
         if (!search)
             return;
+        // The server forgets a challenge after five minutes: a nonce found
+        // later would be refused, so the search ends there.
+        if (solving_for.hasExpired(CHALLENGE_LIFE_MS)) {
+            out_of_time = true;
+            search->cancelled = true;
+        }
         // The chance that a nonce would have turned up by now: the search
         // has no fixed length, so this is the honest measure of how far it is.
         const double share = 1.0 - std::exp(-double(search->tried.load()) / expected);
@@ -231,6 +238,8 @@ void LrclibPublishDialog::solve(const LrclibChallenge& given) {
     expected = std::max(1.0, expected_hashes(challenge.target));
     status_label->setText(
         QStringLiteral("確認コードを計算しています (数十秒かかることがあります)..."));
+    out_of_time = false;
+    solving_for.start();
     progress_timer->start(100);
     solver.setFuture(QtConcurrent::run(
         [search = search, prefix = challenge.prefix, target = challenge.target,
@@ -241,7 +250,10 @@ void LrclibPublishDialog::solved() {
     progress_timer->stop();
     const std::optional<quint64> nonce = solver.result();
     if (!nonce || search->cancelled) {
-        finish(QStringLiteral("公開を中止しました"));
+        finish(out_of_time
+                   ? QStringLiteral("確認コードの計算が制限時間 (5分) 内に終わらなかったため、"
+                                    "公開を中止しました")
+                   : QStringLiteral("公開を中止しました"));
         return;
     }
     progress->setValue(PROGRESS_STEPS);

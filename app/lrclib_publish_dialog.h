@@ -7,6 +7,7 @@
 #include "app/lrclib_published.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QStringList>
 
@@ -91,6 +92,8 @@ class LrclibPublishDialog : public QDialog {
     LrclibPublication sending; // fixed when the user confirms
     QTimer* progress_timer;
     double expected = 1;
+    QElapsedTimer solving_for;
+    bool out_of_time = false;
     bool busy = false;
 
     QLineEdit* title_field;
