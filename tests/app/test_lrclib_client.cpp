@@ -4,6 +4,7 @@
 #include "support/lrclib_stand_in.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -168,7 +169,10 @@ void TestLrclibClient::verdict_matches_an_independent_sha256() {
         QUrl url = server.url("_verify");
         url.setQuery(QStringLiteral("prefix=%1&nonce=%2").arg(prefix).arg(nonce));
         QNetworkReply* reply = network.get(QNetworkRequest(url));
-        QTRY_VERIFY(reply->isFinished());
+        QEventLoop until_answered;
+        connect(reply, &QNetworkReply::finished, &until_answered, &QEventLoop::quit);
+        if (!reply->isFinished())
+            until_answered.exec();
         const bool server_says = QJsonDocument::fromJson(reply->readAll())["ok"].toBool();
         reply->deleteLater();
         const bool we_say = hash_meets_target(challenge_hash(prefix, nonce), *target);

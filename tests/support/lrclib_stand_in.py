@@ -53,6 +53,9 @@ def meets(prefix, nonce, target):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in two writes: without this, each answer waits
+    # out a delayed acknowledgement.
+    disable_nagle_algorithm = True
     target = b""
 
     def log_message(self, *args):
