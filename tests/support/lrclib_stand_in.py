@@ -135,7 +135,7 @@ class Handler(BaseHTTPRequestHandler):
                         and ("duration" not in query
                              or abs(track["duration"] - float(query["duration"])) <= 2)):
                     return self.reply(200, track)
-            return self.error_reply(404, "TrackNotFound", "Failed to find specified track")
+            return self.error_reply(404, "TrackNotFound", "Failed to find the track")
         if route == "search" and self.command == "GET":
             name = query.get("track_name") or query.get("q") or ""
             return self.reply(200, [t for t in TRACKS if name in t["trackName"]])
