@@ -78,7 +78,7 @@ namespace {
 // How many hashes a worker does between looks at the shared flags: often
 // enough that a cancel is felt within milliseconds, rarely enough that the
 // shared counter costs nothing.
-constexpr quint64 BATCH = 4096;
+constexpr quint64 HASHES_PER_CHECK = 4096;
 
 void search_from(QByteArrayView prefix, QByteArrayView target, quint64 start, quint64 step,
                  ChallengeSearch& search, std::atomic<bool>& found, std::atomic<quint64>& answer) {
@@ -88,7 +88,7 @@ void search_from(QByteArrayView prefix, QByteArrayView target, quint64 start, qu
     char digits[24];
     quint64 nonce = start;
     while (true) {
-        for (quint64 i = 0; i < BATCH; ++i, nonce += step) {
+        for (quint64 i = 0; i < HASHES_PER_CHECK; ++i, nonce += step) {
             // Written by hand into a fixed buffer: QByteArray::number would
             // allocate once per hash.
             char* end = digits + sizeof digits;
@@ -105,7 +105,7 @@ void search_from(QByteArrayView prefix, QByteArrayView target, quint64 start, qu
                 return;
             }
         }
-        search.tried.fetch_add(BATCH, std::memory_order_relaxed);
+        search.tried.fetch_add(HASHES_PER_CHECK, std::memory_order_relaxed);
         if (found.load(std::memory_order_relaxed) ||
             search.cancelled.load(std::memory_order_relaxed))
             return;

@@ -20,7 +20,7 @@ namespace {
 // then (operation cancelled) says nothing of why.
 constexpr char ENDED_BY_US[] = "kantrel_lrclib_ended";
 
-LrclibError error(LrclibError::Code code, QString detail = {}) {
+LrclibError lrclib_error(LrclibError::Code code, QString detail = {}) {
     LrclibError e;
     e.code = code;
     e.detail = std::move(detail);
@@ -43,7 +43,7 @@ LrclibTrack track_from(const QJsonObject& object) {
 // The server's {statusCode, error, message}; any other body leaves the
 // words empty and the status speaks alone.
 LrclibError server_error(int status, const QByteArray& body) {
-    LrclibError e = error(LrclibError::Code::server);
+    LrclibError e = lrclib_error(LrclibError::Code::server);
     e.status = status;
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     e.name = object.value(u"error").toString().left(200);
@@ -55,16 +55,16 @@ LrclibError network_error(QNetworkReply::NetworkError code, const QString& text)
     switch (code) {
     case QNetworkReply::OperationCanceledError: // what a transfer timeout reports
     case QNetworkReply::TimeoutError:
-        return error(LrclibError::Code::timeout, text);
+        return lrclib_error(LrclibError::Code::timeout, text);
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyNotFoundError:
-        return error(LrclibError::Code::unreachable, text);
+        return lrclib_error(LrclibError::Code::unreachable, text);
     default:
-        return error(LrclibError::Code::connection, text);
+        return lrclib_error(LrclibError::Code::connection, text);
     }
 }
 
@@ -142,13 +142,13 @@ void LrclibClient::send(QNetworkRequest request, const QByteArray& verb, const Q
     connect(reply, &QNetworkReply::finished, this, [reply, received, finished] {
         reply->deleteLater();
         if (const QVariant ended = reply->property(ENDED_BY_US); ended.isValid()) {
-            finished(std::unexpected(error(LrclibError::Code(ended.toInt()))));
+            finished(std::unexpected(lrclib_error(LrclibError::Code(ended.toInt()))));
             return;
         }
         if (received->size() <= MAX_ANSWER_BYTES)
             received->append(reply->read(MAX_ANSWER_BYTES + 1 - received->size()));
         if (received->size() > MAX_ANSWER_BYTES) {
-            finished(std::unexpected(error(LrclibError::Code::too_large)));
+            finished(std::unexpected(lrclib_error(LrclibError::Code::too_large)));
             return;
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -188,7 +188,7 @@ QUrlQuery query_of(const LrclibQuery& query) {
 void LrclibClient::get(const LrclibQuery& query, Done<std::optional<LrclibTrack>> done) {
     auto url = api_url(QStringLiteral("/api/get"));
     if (!url) {
-        done(std::unexpected(error(LrclibError::Code::bad_address)));
+        done(std::unexpected(lrclib_error(LrclibError::Code::bad_address)));
         return;
     }
     url->setQuery(query_of(query));
@@ -202,7 +202,7 @@ void LrclibClient::get(const LrclibQuery& query, Done<std::optional<LrclibTrack>
         }
         const QJsonDocument json = QJsonDocument::fromJson(*answer);
         if (!json.isObject()) {
-            done(std::unexpected(error(LrclibError::Code::bad_answer)));
+            done(std::unexpected(lrclib_error(LrclibError::Code::bad_answer)));
             return;
         }
         done(std::optional(track_from(json.object())));
@@ -212,7 +212,7 @@ void LrclibClient::get(const LrclibQuery& query, Done<std::optional<LrclibTrack>
 void LrclibClient::search(const LrclibQuery& query, Done<QList<LrclibTrack>> done) {
     auto url = api_url(QStringLiteral("/api/search"));
     if (!url) {
-        done(std::unexpected(error(LrclibError::Code::bad_address)));
+        done(std::unexpected(lrclib_error(LrclibError::Code::bad_address)));
         return;
     }
     QUrlQuery items = query_of(query);
@@ -231,7 +231,7 @@ void LrclibClient::search(const LrclibQuery& query, Done<QList<LrclibTrack>> don
 void LrclibClient::request_challenge(Done<LrclibChallenge> done) {
     const auto url = api_url(QStringLiteral("/api/request-challenge"));
     if (!url) {
-        done(std::unexpected(error(LrclibError::Code::bad_address)));
+        done(std::unexpected(lrclib_error(LrclibError::Code::bad_address)));
         return;
     }
     send(QNetworkRequest(*url), "POST", {}, [done](Answer answer) {
@@ -247,7 +247,7 @@ void LrclibClient::request_challenge(Done<LrclibChallenge> done) {
             !prefix.isEmpty() && prefix.size() <= 256 &&
             std::ranges::all_of(prefix, [](char c) { return c > ' ' && c < 127 && c != ':'; });
         if (!target || !plain_prefix) {
-            done(std::unexpected(error(LrclibError::Code::bad_answer)));
+            done(std::unexpected(lrclib_error(LrclibError::Code::bad_answer)));
             return;
         }
         done(LrclibChallenge{prefix, *target});
@@ -258,7 +258,7 @@ void LrclibClient::publish(const LrclibPublication& publication, const QByteArra
                            Done<std::monostate> done) {
     const auto url = api_url(QStringLiteral("/api/publish"));
     if (!url) {
-        done(std::unexpected(error(LrclibError::Code::bad_address)));
+        done(std::unexpected(lrclib_error(LrclibError::Code::bad_address)));
         return;
     }
     QNetworkRequest request(*url);
@@ -297,14 +297,14 @@ std::expected<QList<LrclibTrack>, LrclibError> parse_tracks(const QByteArray& js
     QJsonParseError parsed;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parsed);
     if (parsed.error != QJsonParseError::NoError)
-        return std::unexpected(error(LrclibError::Code::bad_answer));
+        return std::unexpected(lrclib_error(LrclibError::Code::bad_answer));
     QList<LrclibTrack> tracks;
     if (document.isObject()) {
         tracks << track_from(document.object());
         return tracks;
     }
     if (!document.isArray())
-        return std::unexpected(error(LrclibError::Code::bad_answer));
+        return std::unexpected(lrclib_error(LrclibError::Code::bad_answer));
     for (const QJsonValue& value : document.array()) {
         if (value.isObject())
             tracks << track_from(value.toObject());

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int PROGRESS_STEPS = 1000;
+constexpr int SOLVE_PROGRESS_STEPS = 1000;
 constexpr qint64 CHALLENGE_LIFE_MS = 5 * 60 * 1000;
 
 } // namespace
@@ -86,7 +86,7 @@ LrclibPublishDialog::LrclibPublishDialog(const PublishSource& source, const Publ
 
     progress = new QProgressBar;
     progress->setObjectName(QStringLiteral("lrclib_progress"));
-    progress->setRange(0, PROGRESS_STEPS);
+    progress->setRange(0, SOLVE_PROGRESS_STEPS);
     progress->setFormat(QStringLiteral("確認コードを計算中 %p%"));
     progress->setVisible(false);
 
@@ -142,7 +142,7 @@ LrclibPublishDialog::LrclibPublishDialog(const PublishSource& source, const Publ
         // The chance that a nonce would have turned up by now: the search
         // has no fixed length, so this is the honest measure of how far it is.
         const double share = 1.0 - std::exp(-double(search->tried.load()) / expected);
-        progress->setValue(int(share * PROGRESS_STEPS));
+        progress->setValue(int(share * SOLVE_PROGRESS_STEPS));
     });
 
     update_check();
@@ -256,7 +256,7 @@ void LrclibPublishDialog::solved() {
                    : QStringLiteral("公開を中止しました"));
         return;
     }
-    progress->setValue(PROGRESS_STEPS);
+    progress->setValue(SOLVE_PROGRESS_STEPS);
     status_label->setText(QStringLiteral("送信しています..."));
     const QByteArray token = challenge.prefix + ':' + QByteArray::number(*nonce);
     client->publish(sending, token, [this](const std::expected<std::monostate, LrclibError>& done) {

@@ -12,11 +12,11 @@ namespace {
 // Records are small; a file larger than this was not written by us.
 constexpr qint64 MAX_FILE_BYTES = 8 * 1024 * 1024;
 
-QString key(const QString& track_path, qint64 size) {
+QString record_key(const QString& track_path, qint64 size) {
     return QDir::cleanPath(QDir(track_path).absolutePath()) + u'\n' + QString::number(size);
 }
 
-QJsonObject read_all(const QString& path) {
+QJsonObject read_records(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_FILE_BYTES)
         return {};
@@ -36,7 +36,8 @@ QString PublishedTracks::file_path() const {
 }
 
 std::optional<PublishedRecord> PublishedTracks::find(const QString& track_path, qint64 size) const {
-    const QJsonObject entry = read_all(file_path()).value(key(track_path, size)).toObject();
+    const QJsonObject entry =
+        read_records(file_path()).value(record_key(track_path, size)).toObject();
     if (entry.isEmpty())
         return std::nullopt;
     PublishedRecord record;
@@ -55,8 +56,8 @@ bool PublishedTracks::remember(const QString& track_path, qint64 size,
                                const PublishedRecord& record) const {
     if (!QDir().mkpath(folder))
         return false;
-    QJsonObject all = read_all(file_path());
-    all.insert(key(track_path, size),
+    QJsonObject all = read_records(file_path());
+    all.insert(record_key(track_path, size),
                QJsonObject{
                    {QStringLiteral("when"), record.when.toUTC().toString(Qt::ISODate)},
                    {QStringLiteral("title"), record.title},

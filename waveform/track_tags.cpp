@@ -10,7 +10,7 @@ namespace {
 
 // Keys are matched without regard to case (AV_DICT_MATCH_CASE is not set),
 // so TITLE in a Vorbis comment is found as well as title in ID3.
-QString tag(const AVDictionary* container, const AVDictionary* stream, const char* key) {
+QString dictionary_tag(const AVDictionary* container, const AVDictionary* stream, const char* key) {
     for (const AVDictionary* dictionary : {container, stream}) {
         if (const AVDictionaryEntry* entry = av_dict_get(dictionary, key, nullptr, 0);
             entry && entry->value) {
@@ -31,11 +31,11 @@ std::expected<TrackTags, TrackError> read_track_tags(const QString& path) {
     const AVFormatContext* format = source->format();
     const AVStream* stream = source->audio_stream();
     TrackTags tags;
-    tags.title = tag(format->metadata, stream->metadata, "title");
-    tags.artist = tag(format->metadata, stream->metadata, "artist");
+    tags.title = dictionary_tag(format->metadata, stream->metadata, "title");
+    tags.artist = dictionary_tag(format->metadata, stream->metadata, "artist");
     if (tags.artist.isEmpty())
-        tags.artist = tag(format->metadata, stream->metadata, "album_artist");
-    tags.album = tag(format->metadata, stream->metadata, "album");
+        tags.artist = dictionary_tag(format->metadata, stream->metadata, "album_artist");
+    tags.album = dictionary_tag(format->metadata, stream->metadata, "album");
     if (format->duration > 0)
         tags.duration = double(format->duration) / AV_TIME_BASE;
     else if (stream->duration > 0)
