@@ -78,6 +78,8 @@ std::span<const CommandEntry> command_table() {
         {"replay_line", "この行を再生", QKeySequence(Qt::Key_P)},
         {"shift_from_here", "ここから後ろのタイムをずらす...", {}},
         {"word_mode", "単語タイミング (%1)", QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {"lrclib_search", "lrclibで検索", {}},
+        {"lrclib_publish", "lrclibに公開", {}},
     };
     return entries;
 }

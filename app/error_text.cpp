@@ -1,5 +1,6 @@
 #include "app/error_text.h"
 
+#include "app/lrclib_client.h"
 #include "lyrics/file_error.h"
 #include "lyrics/lyrics_file_reader.h"
 #include "playback/playback_error.h"
@@ -83,4 +84,47 @@ QString error_text(const PlaybackError& error) {
         return QStringLiteral("再生中にエラーが発生しました: %1").arg(error.detail);
     }
     return QStringLiteral("再生でエラーが発生しました: %1").arg(error.detail);
+}
+
+QString error_text(const LrclibError& error) {
+    using Code = LrclibError::Code;
+    switch (error.code) {
+    case Code::timeout:
+        return QStringLiteral("lrclibのサーバーから時間内に応答がありませんでした");
+    case Code::unreachable:
+        return QStringLiteral(
+            "lrclibのサーバーに接続できません (ネットワーク接続を確認してください)");
+    case Code::connection:
+        return QStringLiteral("lrclibのサーバーとの接続が途中で切れました");
+    case Code::bad_answer:
+        return QStringLiteral("lrclibのサーバーから読めない応答が返りました");
+    case Code::too_large:
+        return QStringLiteral("lrclibのサーバーの応答が大きすぎるため読み込みを中止しました");
+    case Code::cancelled:
+        return QStringLiteral("中止しました");
+    case Code::bad_address:
+        return QStringLiteral("設定のlrclibサーバーのアドレスが正しくありません (https:// "
+                              "で始まるアドレス。http:// はこのコンピューター上のサーバーのみ)");
+    case Code::server:
+        break;
+    }
+    QString text;
+    if (error.status == 404)
+        text = QStringLiteral("見つかりませんでした");
+    else if (error.name == u"IncorrectPublishTokenError")
+        text = QStringLiteral(
+            "公開用の確認コードが受け付けられませんでした (期限切れの可能性があります)");
+    else if (error.status == 400)
+        text = QStringLiteral("lrclibのサーバーが内容を受け付けませんでした");
+    else if (error.status == 429)
+        text = QStringLiteral(
+            "lrclibのサーバーへのリクエストが多すぎます。しばらく待ってから試してください");
+    else if (error.status >= 500)
+        text = QStringLiteral("lrclibのサーバーでエラーが起きました");
+    else
+        text = QStringLiteral("lrclibのサーバーがエラーを返しました");
+    text += QStringLiteral(" (HTTP %1").arg(error.status);
+    if (!error.detail.isEmpty())
+        text += QStringLiteral(": ") + error.detail;
+    return text + u')';
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 struct FileError;
+struct LrclibError;
 struct PlaybackError;
 struct TrackError;
 
@@ -18,3 +19,7 @@ QString error_text(const TrackError& error);
 
 // Why a track could not be opened for playback, or why playback stopped.
 QString error_text(const PlaybackError& error);
+
+// Why a request to the lyrics database came to nothing, with the server's
+// own words where it gave any.
+QString error_text(const LrclibError& error);

@@ -197,6 +197,19 @@ void LyricSession::import_clipboard(int current) {
     emit status(QStringLiteral("クリップボードから歌詞を取り込みました"));
 }
 
+// --- lrclib import (begin) ---
+bool LyricSession::import_lines(const QStringList& new_lines, int current, bool ask) {
+    if (ask && lines->line_count() > 0 &&
+        !asked_yes(QStringLiteral("上書き確認"),
+                   QStringLiteral("既に歌詞データがあります。取り込んだ歌詞で上書きしますか？"))) {
+        emit status(QStringLiteral("取り込みをキャンセルしました"));
+        return false;
+    }
+    push_edit(import_edit(*lines, select_row(), current, new_lines));
+    return true;
+}
+// --- lrclib import (end) ---
+
 void LyricSession::undo() {
     if (!edits->canUndo()) {
         emit status(QStringLiteral("元に戻す操作はありません"));

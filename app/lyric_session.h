@@ -64,6 +64,10 @@ class LyricSession : public QObject {
     void apply_text(int row, const QString& text);
     void clear_all(int current);
     void import_clipboard(int current);
+    // Lines from elsewhere (the lyrics database) replace the document's as one
+    // undo step; asks first when there are lines to lose, unless `ask` is
+    // false (a fix of the document's own lines). False when not taken.
+    bool import_lines(const QStringList& new_lines, int current, bool ask = true);
     void undo();
     void redo();
     // Moves the row's first tag; the new time when the row has a tag.

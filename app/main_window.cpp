@@ -8,6 +8,10 @@
 #include "app/header_fields.h"
 #include "app/japanese_ui.h"
 #include "app/kantrel_version.h"
+#include "app/lrclib_lint.h"
+#include "app/lrclib_payload.h"
+#include "app/lrclib_publish_dialog.h"
+#include "app/lrclib_search_dialog.h"
 #include "app/lyric_pane.h"
 #include "app/lyric_session.h"
 #include "app/playback_session.h"
@@ -23,8 +27,10 @@
 #include "lyrics/word_timing.h"
 #include "playback/audio_engine.h"
 #include "playback/audio_player.h"
+#include "waveform/track_tags.h"
 
 #include <QAction>
+#include <QThread>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -59,6 +65,25 @@ QStringList local_files(const QMimeData* data) {
             paths << url.toLocalFile();
     }
     return paths;
+}
+
+struct TrackFacts {
+    LrclibQuery query;
+    qint64 size = 0;
+};
+
+TrackFacts track_facts(const PlaybackSession& playback, const LrcHeader& header) {
+    TrackTags tags;
+    if (playback.has_track()) {
+        // Only the header of the file is read: quick enough on this thread.
+        if (auto read = read_track_tags(playback.track_path()))
+            tags = *read;
+    }
+    return {identify_track(tags, header, playback.track_path()), tags.file_size};
+}
+
+QUrl server_of(const QSettings& settings) {
+    return QUrl(stored_text(settings, settings_keys::LRCLIB_SERVER).trimmed());
 }
 
 } // namespace
@@ -104,6 +129,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
         {action("stamp_time"), action("stamp_blank"), action("clear_all_lines"),
          action("word_mode")},
         {action("save_lrc"), action("export_as"), action("open_settings"), action("show_help")},
+        {action("lrclib_search"), action("lrclib_publish")},
     });
 
     auto* central = new QWidget;
@@ -156,11 +182,17 @@ QWidget* MainWindow::build_left_pane() {
     wave_box->addWidget(audio_name_label);
     wave_box->addWidget(waveform_view);
     wave_box->addWidget(transport);
+    // The footer's fourth row costs a row of height, won back here so that
+    // the window still fits a 720-pixel screen. The wave group and the pane
+    // have no frame, so their margins only doubled the splitter's spacing.
+    wave_box->setContentsMargins(0, 0, 0, 0);
 
     auto* meta_row = new QHBoxLayout;
     meta_row->addWidget(header_fields, 3);
     auto* left_widget = new QWidget;
     auto* left_layout = new QVBoxLayout(left_widget);
+    left_layout->setContentsMargins(left_layout->contentsMargins().left(), 0,
+                                    left_layout->contentsMargins().right(), 0);
     left_layout->addLayout(meta_row);
     left_layout->addStretch(1);
     left_layout->addWidget(wave_group);
@@ -298,6 +330,8 @@ void MainWindow::create_actions() {
         {"replay_line", [this] { playback->replay_line(lyric_pane->selected_row()); }},
         {"word_mode", [this] { lyric->set_word_mode(!lyric->word_mode()); }},
         {"shift_from_here", [this] { lyric->shift_from(lyric_pane->current_row()); }},
+        {"lrclib_search", [this] { lrclib_search(); }},
+        {"lrclib_publish", [this] { lrclib_publish(); }},
     };
     for (const CommandEntry& entry : command_table()) {
         auto* command = new QAction(command_text(entry), this);
@@ -491,6 +525,47 @@ void MainWindow::show_line_menu(int row, const QPoint& global_position) {
     menu.addSeparator();
     menu.addAction(action("export_as"));
     menu.exec(global_position);
+}
+
+void MainWindow::lrclib_search() {
+    const TrackFacts facts = track_facts(*playback, lyric->header());
+    LrclibSearchDialog dialog(facts.query, server_of(settings),
+                              stored_int(settings, settings_keys::LRCLIB_TIMEOUT_MS), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (lyric->import_lines(dialog.chosen_lines(), lyric_pane->current_row()))
+        show_status(QStringLiteral("lrclibの歌詞を取り込みました"));
+}
+
+void MainWindow::lrclib_publish() {
+    const TrackFacts facts = track_facts(*playback, lyric->header());
+    PublishSource source;
+    source.track = facts.query;
+    source.lines = lyric->document()->lines();
+    source.track_path = playback->track_path();
+    source.track_size = facts.size;
+    source.end_ms =
+        suggested_end_ms(source.lines, playback->has_track() ? playback->stamp_position() : 0,
+                         qint64(facts.query.duration * 1000));
+    PublishOptions options;
+    options.server = server_of(settings);
+    options.timeout_ms = stored_int(settings, settings_keys::LRCLIB_TIMEOUT_MS);
+    options.form = stored_int(settings, settings_keys::LRCLIB_WORD_TAGS) == 1
+                       ? SyncedForm::word_tags
+                       : SyncedForm::line_lrc;
+    options.threads = std::max(1, QThread::idealThreadCount());
+
+    LrclibPublishDialog dialog(source, options, this);
+    connect(&dialog, &LrclibPublishDialog::fix_requested, this,
+            [this, &dialog](const QStringList& fixed) {
+                if (lyric->import_lines(fixed, lyric_pane->current_row(), false))
+                    dialog.set_lines(lyric->document()->lines());
+            });
+    connect(&dialog, &LrclibPublishDialog::form_changed, this, [this](SyncedForm form) {
+        settings.setValue(settings_keys::LRCLIB_WORD_TAGS.name,
+                          form == SyncedForm::word_tags ? 1 : 0);
+    });
+    dialog.exec();
 }
 
 void MainWindow::show_help() {

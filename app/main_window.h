@@ -101,6 +101,9 @@ class MainWindow : public QMainWindow {
     // The selected row's units in the word lane, while in word mode.
     void show_word_lane();
     void apply_hold_to_sing();
+    // The lyrics database: find lyrics for the track, and give them back.
+    void lrclib_search();
+    void lrclib_publish();
 
     // The title names the lyric file and the track being worked on.
     void update_title();

@@ -68,6 +68,13 @@ inline constexpr const char* WINDOW_GEOMETRY = "window_geometry";
 inline constexpr const char* WINDOW_RECT = "window_rect";
 inline constexpr const char* PANES_STATE = "panes_state";
 
+// The lyrics database: where it is, how long a request may stay silent, and
+// whether published synced lyrics keep their word tags (1) or are plain line
+// LRC (0), which every player reads.
+inline constexpr TextKey LRCLIB_SERVER{"lrclib_server", "https://lrclib.net"};
+inline constexpr IntKey LRCLIB_TIMEOUT_MS{"lrclib_timeout_ms", 10000};
+inline constexpr IntKey LRCLIB_WORD_TAGS{"lrclib_word_tags", 0};
+
 inline constexpr FolderKey LAST_AUDIO_DIR{"last_audio_dir"};
 inline constexpr FolderKey LAST_LYRICS_DIR{"last_lyrics_dir"};
 

@@ -17,6 +17,8 @@ packages=(
   libpulse-dev
   # lyric files in legacy encodings (Shift_JIS, EUC-JP, ...)
   libicu-dev
+  # SHA-256 for the lrclib publish challenge (much faster than Qt's own)
+  libssl-dev
   # a font with Japanese glyphs, or every label shows boxes
   fonts-noto-cjk
   # Qt's own dialogs and buttons in Japanese

@@ -152,7 +152,9 @@ class TestMainWindow : public QObject {
                                           "lrc書き出し",
                                           "書き出し形式...",
                                           "設定",
-                                          "ヘルプ"};
+                                          "ヘルプ",
+                                          "lrclibで検索",
+                                          "lrclibに公開"};
         auto* footer = t.find<FooterBar>("footer");
         const auto buttons = footer->findChildren<QPushButton*>();
         QCOMPARE(buttons.size(), footer_texts.size());

@@ -424,7 +424,7 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
                                 labelled("\u3000音量\u3000:"),
                                 window.find<QWidget>("footer")};
         const auto footer_buttons = window.find<QWidget>("footer")->findChildren<QPushButton*>();
-        QCOMPARE(footer_buttons.size(), 11);
+        QCOMPARE(footer_buttons.size(), 13);
         for (QPushButton* button : footer_buttons)
             kept << button;
         for (QPushButton* button : window.window->findChildren<QPushButton*>()) {
@@ -436,7 +436,7 @@ void TestSettings::font_reaches_exactly_the_editing_widgets() {
         for (QLabel* label : window.window->findChildren<QLabel*>())
             if (label->text() == "速度:")
                 kept << label;
-        QCOMPARE(kept.size(), 6 + 11 + 5);
+        QCOMPARE(kept.size(), 6 + 13 + 5);
         for (QWidget* widget : kept)
             QVERIFY2(widget->font().pointSize() == default_point_size,
                      qPrintable(widget->objectName() + widget->metaObject()->className()));
