@@ -197,7 +197,6 @@ void LyricSession::import_clipboard(int current) {
     emit status(QStringLiteral("クリップボードから歌詞を取り込みました"));
 }
 
-// --- lrclib import (begin) ---
 bool LyricSession::import_lines(const QStringList& new_lines, int current, bool ask) {
     if (ask && lines->line_count() > 0 &&
         !asked_yes(QStringLiteral("上書き確認"),
@@ -208,7 +207,6 @@ bool LyricSession::import_lines(const QStringList& new_lines, int current, bool 
     push_edit(import_edit(*lines, select_row(), current, new_lines));
     return true;
 }
-// --- lrclib import (end) ---
 
 void LyricSession::undo() {
     if (!edits->canUndo()) {
