@@ -140,6 +140,12 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 
     status = new QStatusBar;
     setStatusBar(status);
+    // Files handed over that were not opened, said apart from the passing
+    // messages: the waveform's "made" would otherwise replace them at once.
+    unopened_label = new QLabel;
+    unopened_label->setObjectName(QStringLiteral("unopened_files"));
+    unopened_label->hide();
+    status->addPermanentWidget(unopened_label);
 
     connect_owners();
     apply_hold_to_sing();
@@ -660,6 +666,9 @@ QStringList MainWindow::open_files(const QStringList& paths) {
         playback->open_track(*handed.audio);
     if (handed.lyrics)
         lyric->open_file(*handed.lyrics);
+    unopened_label->setText(handed.problems.join(QStringLiteral("　")));
+    unopened_label->setToolTip(handed.problems.join(u'\n'));
+    unopened_label->setVisible(!handed.problems.isEmpty());
     if (!handed.problems.isEmpty()) {
         // What the opening itself said (an encoding, a track it could not
         // draw) stays readable after the problems.

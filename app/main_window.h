@@ -141,4 +141,5 @@ class MainWindow : public QMainWindow {
     QSplitter* panes = nullptr;
     FooterBar* footer = nullptr;
     QStatusBar* status = nullptr;
+    QLabel* unopened_label = nullptr;
 };

@@ -117,6 +117,16 @@ class TestDesktop : public QObject {
         QCOMPARE(problems.size(), 1);
         QVERIFY(problems[0].contains(folder.path("gone.mp3")));
         QVERIFY2(t.status().contains(problems[0]), qPrintable(t.status()));
+        // Still said once the track's picture is made, whose own message
+        // takes the status bar; the next files handed over clear it.
+        t.wait_for_waveform();
+        QTRY_VERIFY(t.status().startsWith("波形を作成"));
+        auto* unopened = t.find<QLabel>("unopened_files");
+        QVERIFY(!unopened->isHidden());
+        QVERIFY(unopened->text().contains(problems[0]));
+        QCOMPARE(t.window->open_files({folder.path("song.wav")}), QStringList());
+        QCOMPARE(unopened->text(), QString());
+        QVERIFY(unopened->isHidden());
     }
 
     void the_title_follows_the_lyrics() {
