@@ -28,6 +28,9 @@ QString error_text(const FileError& error) {
     case Code::TooLarge:
         return QStringLiteral("ファイルが大きすぎます (歌詞ファイルは %1 MiB まで)")
             .arg(MAX_LYRICS_FILE_BYTES / (1024 * 1024));
+    case Code::NotText:
+        return QStringLiteral(
+            "テキストファイルではありません (音声ファイルなどの名前を変えたもの?)");
     case Code::Other:
         break;
     }

@@ -16,6 +16,7 @@ struct FileError {
         InUse,
         NotRegularFile, // a FIFO, a device, a socket
         TooLarge,       // over the size this program reads
+        NotText,        // bytes that are no text in any encoding
         Other,
     };
     Code code = Code::Other;

@@ -113,8 +113,11 @@ QString decode_utf8_dropping_invalid(QByteArrayView bytes, qsizetype* dropped) {
 }
 
 LyricsDocument parse_lrc_bytes(QByteArrayView bytes) {
+    return parse_lrc_text(decode_lyric_bytes(bytes));
+}
+
+LyricsDocument parse_lrc_text(DecodedText decoded) {
     LyricsDocument doc;
-    DecodedText decoded = decode_lyric_bytes(bytes);
     doc.dropped_bytes = decoded.dropped_bytes;
     doc.encoding = std::move(decoded.encoding);
     for (const QString& line : split_lines(decoded.text)) {

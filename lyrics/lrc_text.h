@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lyrics/text_decoding.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -41,6 +43,8 @@ QString decode_utf8_dropping_invalid(QByteArrayView bytes, qsizetype* dropped = 
 // header value is everything after the lower-case prefix except the line's
 // last code point, whatever it is; the last header line of a field wins.
 LyricsDocument parse_lrc_bytes(QByteArrayView bytes);
+// The same from text already decoded.
+LyricsDocument parse_lrc_text(DecodedText decoded);
 
 // The bytes of an LRC file: headers of non-empty fields, then every line,
 // each followed by LF or CR LF. UTF-8 without a byte-order mark.

@@ -1,5 +1,8 @@
 #include "lyrics/lyrics_file_reader.h"
 
+#include "lyrics/lrc_text.h"
+#include "lyrics/text_decoding.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -85,5 +88,8 @@ LyricsFileRead read_lyrics_file(const QString& path, qint64 max_bytes) {
         got += n;
     }
     bytes.truncate(got);
-    return {parse_lrc_bytes(bytes), {}};
+    DecodedText decoded = decode_lyric_bytes(bytes);
+    if (!reads_as_text(bytes.size(), decoded))
+        return failed(FileError::Code::NotText);
+    return {parse_lrc_text(std::move(decoded)), {}};
 }

@@ -346,6 +346,30 @@ std::optional<DecodedText> decode_by_byte_order_mark(QByteArrayView bytes) {
     return std::nullopt;
 }
 
+// UTF-16 saved without a mark (some Windows editors do): both byte orders
+// tried, kept only when the text fits without a fault, reads as text and has
+// a line break where a line break's two bytes stand. Any even run of 8-bit
+// text also decodes as UTF-16, into CJK ideographs; its breaks fall apart.
+std::optional<DecodedText> decode_utf16_without_mark(QByteArrayView bytes) {
+    if (bytes.size() < 2 || bytes.size() % 2 != 0)
+        return std::nullopt;
+    std::optional<DecodedText> best;
+    std::optional<int> best_score;
+    for (const char* name : {"UTF-16LE", "UTF-16BE"}) {
+        std::optional<Converted> converted = convert(name, bytes);
+        if (!converted || converted->unmapped_bytes > 0 || !converted->text.contains(u'\n'))
+            continue;
+        const Plausibility p = weigh(converted->text);
+        // Plain ASCII tells nothing for or against; odd characters must
+        // still be rare among what does.
+        if (p.odd * 20 > p.telling || (best_score && p.score <= *best_score))
+            continue;
+        best_score = p.score;
+        best = DecodedText{std::move(converted->text), QString::fromLatin1(name), 0};
+    }
+    return best;
+}
+
 // A UTF-8 file that a transfer or an editor damaged in a few places is still
 // UTF-8: reading it as another encoding would garble every other character.
 // Text in a legacy CJK encoding gives far more invalid bytes than valid
@@ -366,13 +390,31 @@ DecodedText decode_lyric_bytes(QByteArrayView bytes) {
         bytes = bytes.sliced(utf8_mark.size());
     DecodedText utf8;
     utf8.text = decode_utf8_dropping_invalid(bytes, &utf8.dropped_bytes);
-    if (utf8.dropped_bytes == 0)
+    if (utf8.dropped_bytes == 0) {
+        // UTF-16 of ASCII or kana is valid UTF-8 too, but with a NUL in
+        // every other byte where the text's own ASCII would stand.
+        if (utf8.text.contains(QChar(0)))
+            if (std::optional<DecodedText> decoded = decode_utf16_without_mark(bytes))
+                return std::move(*decoded);
         return utf8;
+    }
     if (std::optional<DecodedText> decoded = decode_by_byte_order_mark(bytes))
         return std::move(*decoded);
     if (mostly_utf8(utf8.text, utf8.dropped_bytes))
         return utf8;
+    if (std::optional<DecodedText> decoded = decode_utf16_without_mark(bytes))
+        return std::move(*decoded);
     if (std::optional<DecodedText> decoded = decode_legacy(bytes))
         return std::move(*decoded);
     return utf8;
+}
+
+bool reads_as_text(qsizetype byte_count, const DecodedText& decoded) {
+    // A track or an image renamed .txt: its bytes are mostly no character at
+    // all, or control characters no text has. A stray NUL or a few damaged
+    // bytes in a real lyric file stay far below a tenth.
+    qsizetype junk = decoded.dropped_bytes;
+    for (const QChar c : decoded.text)
+        junk += is_odd(c.unicode()) && c.unicode() < 0xA0 ? 1 : 0;
+    return junk * 10 <= byte_count;
 }

@@ -25,3 +25,8 @@ struct DecodedText {
 // on; when none fits, the bytes are read as UTF-8 with the rest dropped.
 // Never fails.
 DecodedText decode_lyric_bytes(QByteArrayView bytes);
+
+// False for bytes that are no text in any encoding (a track or an image
+// with a lyric file's name): a tenth or more of them decoded to nothing or
+// to control characters.
+bool reads_as_text(qsizetype byte_count, const DecodedText& decoded);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <csignal>
@@ -101,6 +102,8 @@ class TestLrcFile : public QObject {
     void long_line_and_nul_bytes();
     void lrc_path_for_cases_data();
     void lrc_path_for_cases();
+    void bytes_that_are_no_text_are_refused_data();
+    void bytes_that_are_no_text_are_refused();
     void reading_refuses_data();
     void reading_refuses();
     void reading_stops_at_the_limit();
@@ -319,6 +322,41 @@ void TestLrcFile::lrc_path_for_cases() {
     QFETCH(QString, audio);
     QFETCH(QString, lrc);
     QCOMPARE(lrc_path_for(audio), lrc);
+}
+
+// A track or an image renamed .txt is refused with its reason instead of
+// opening as thousands of lines of control characters; a lyric file with a
+// stray NUL or a few damaged bytes still opens.
+void TestLrcFile::bytes_that_are_no_text_are_refused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    QRandomGenerator random(7);
+    QByteArray noise(20000, '\0');
+    for (char& byte : noise)
+        byte = char(random.bounded(256));
+    QByteArray pcm = QByteArray("RIFF\x24\x00\x01\x00WAVEfmt ", 16) + QByteArray(4000, '\0');
+    for (int i = 44; i < pcm.size(); i += 7)
+        pcm[i] = char(random.bounded(256));
+    QTest::newRow("compressed audio") << QByteArray("OggS") + noise << true;
+    QTest::newRow("PCM, mostly silence") << pcm << true;
+    QTest::newRow("NUL bytes only") << QByteArray(512, '\0') << true;
+    QTest::newRow("a stray NUL in lyrics")
+        << QByteArray("[00:01.00]\xE4\xB8\x80\0\xE8\xA1\x8C\xE7\x9B\xAE\n[00:02.00]b\n", 33)
+        << false;
+    QTest::newRow("UTF-16 without a mark")
+        << QByteArray("\x1C\x59\x0E\x66\x51\x30\x0A\x00", 8) << false;
+}
+
+void TestLrcFile::bytes_that_are_no_text_are_refused() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("song.txt");
+    QVERIFY(write_plain(path, bytes));
+    const auto read = parse_lrc_or_txt(path);
+    QCOMPARE(!read.has_value(), refused);
+    if (refused)
+        QCOMPARE(read.error().code, FileError::Code::NotText);
 }
 
 void TestLrcFile::reading_refuses_data() {

@@ -168,6 +168,13 @@ void TestTextDecoding::other_encodings_read_to_the_same_lines_data() {
          "ISO-8859-1",
          {},
          "windows-1252"},
+        // Saved without a mark by some Windows editors.
+        {"UTF-16LE without a mark", QStringLiteral(u"夜明け\n"), "UTF-16LE", {}, "UTF-16LE"},
+        {"UTF-16BE without a mark, Latin",
+         QStringLiteral(u"Every night\n"),
+         "UTF-16BE",
+         {},
+         "UTF-16BE"},
         {"English with curly apostrophes",
          QStringLiteral(u"Don’t let go, it’s alright\n"),
          "WINDOWS-1252",
@@ -208,7 +215,6 @@ void TestTextDecoding::bytes_that_are_no_encoding_are_dropped_as_before_data() {
     QTest::newRow("control bytes") << QByteArray("[00:01.00]\x01\x02\x03\x85\x04\x05\n");
     QTest::newRow("Shift_JIS cut inside a character")
         << iconv_encode(QStringLiteral(u"ひかり"), "CP932") + "\x82";
-    QTest::newRow("UTF-16 without a mark") << iconv_encode(JAPANESE_VERSES, "UTF-16LE");
 }
 
 void TestTextDecoding::bytes_that_are_no_encoding_are_dropped_as_before() {
