@@ -23,7 +23,7 @@ TimedLines trimmed(TimedLines timed, bool keep_units) {
     return timed;
 }
 
-char* describe(const QList<TimedLine>& lines) {
+QString describe(const QList<TimedLine>& lines) {
     QStringList parts;
     for (const TimedLine& line : lines) {
         QStringList units;
@@ -37,7 +37,7 @@ char* describe(const QList<TimedLine>& lines) {
                      .arg(line.end_ms)
                      .arg(line.text, units.join(u", "));
     }
-    return qstrdup(parts.join(QStringLiteral("; ")).toUtf8().constData());
+    return parts.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -85,10 +85,10 @@ class TestTimedTextImport : public QObject {
         QVERIFY(read);
         const TimedLines want = trimmed(timed_lines(lines, {}, std::nullopt), keeps_words);
         const TimedLines got = trimmed(timed_lines(read->lines, {}, std::nullopt), keeps_words);
-        QVERIFY2(got.lines == want.lines,
-                 qPrintable(QStringLiteral("got %1\nwant %2")
-                                .arg(QString::fromUtf8(describe(got.lines)),
-                                     QString::fromUtf8(describe(want.lines)))));
+        QVERIFY2(
+            got.lines == want.lines,
+            qPrintable(
+                QStringLiteral("got %1\nwant %2").arg(describe(got.lines), describe(want.lines))));
         if (format == ExportFormat::ttml || format == ExportFormat::ass)
             QCOMPARE(read->header.ti, QStringLiteral("題名"));
     }
