@@ -35,13 +35,16 @@ test-sanitize: deps
 	cd $(SAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
+	@bash scripts/install_deps.sh bench
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 	bash bench/run_all.sh $(BUILD)
 
 fuzz: deps
+	@bash scripts/install_deps.sh fuzz
 	bash scripts/fuzz.sh
 
 package: build
+	@bash scripts/install_deps.sh package
 	cmake --build $(BUILD) --target package
 
 # Fails when a tracked source file differs from what .clang-format makes of it.

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kantrel needs to build, run, test and benchmark.
+# Installs the Debian packages Kantrel needs to build, run and test; the
+# groups named as arguments add what fuzzing (fuzz), the benchmarks (bench)
+# and the Debian package (package) need besides, so that `make run` and
+# `make test` on a new machine wait only for their own packages.
 # Idempotent: asks apt only for what is missing, and refreshes the package
 # lists only when something has to be installed.
 set -euo pipefail
@@ -23,17 +26,28 @@ packages=(
   fonts-noto-cjk
   # Qt's own dialogs and buttons in Japanese
   qt6-translations-l10n
-  # tests and fuzzing (the ffmpeg program encodes the tracks the decoder tests read)
-  clang libclang-rt-14-dev clang-format xvfb xauth ffmpeg
+  # tests (the ffmpeg program encodes the tracks the decoder tests read)
+  clang-format xvfb xauth ffmpeg
   # independent readers of the exports: xmllint checks TTML, PyYAML reads the Lyricsfile
   libxml2-utils python3-yaml
-  # installing and packaging: icon rendering, validators, dpkg-shlibdeps
-  librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev lintian
-  # benchmarks and helper scripts
-  hyperfine time imagemagick python3
-  # the heard-time benchmark plays through a private sound server and records it
+  # installing: icon rendering and the validators the install test runs
+  librsvg2-bin desktop-file-utils appstream shared-mime-info
+  # helper scripts and the tests' stand-in servers
+  python3
+  # the sound-server tests and the heard-time benchmark play through a private
+  # sound server and record it
   pulseaudio pulseaudio-utils
 )
+
+for group in "$@"; do
+  case "$group" in
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    bench) packages+=(hyperfine time imagemagick) ;;
+    # dpkg-shlibdeps reads the package's dependencies off the executable
+    package) packages+=(dpkg-dev lintian) ;;
+    *) echo "install_deps.sh: unknown group $group (fuzz, bench, package)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
