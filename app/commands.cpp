@@ -26,6 +26,7 @@ const HelpLine HELP_LINES[] = {
     {{"nudge_earlier_more", "nudge_later_more"}, "選択行のタイムを100ms早く/遅く"},
     {{"replay_line", nullptr}, "選択行を再生"},
     {{"word_mode", nullptr}, "単語タイミングの切り替え"},
+    {{"split_unit", "merge_unit"}, "単語タイミング中: 単語を分割/次の単語と結合"},
 };
 
 struct KeyCap {
@@ -78,6 +79,8 @@ std::span<const CommandEntry> command_table() {
         {"replay_line", "この行を再生", QKeySequence(Qt::Key_P)},
         {"shift_from_here", "ここから後ろのタイムをずらす...", {}},
         {"word_mode", "単語タイミング (%1)", QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {"split_unit", "単語を分割 (%1)", QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {"merge_unit", "次の単語と結合 (%1)", QKeySequence(Qt::CTRL | Qt::Key_J)},
         {"lrclib_search", "lrclibで検索", {}},
         {"lrclib_publish", "lrclibに公開", {}},
     };

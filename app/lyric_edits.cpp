@@ -43,9 +43,41 @@ QString name_of(Kind kind) {
         return QStringLiteral("単語のタイムスタンプの取り消し");
     case Kind::word_nudge:
         return QStringLiteral("単語の時間の微調整");
+    case Kind::word_split:
+        return QStringLiteral("単語の分割");
+    case Kind::word_merge:
+        return QStringLiteral("単語の結合");
     }
     return {};
 }
+
+// One row's text and the user's cut of a text into units, before and after.
+class UnitCutChange final : public LyricEdit {
+  public:
+    UnitCutChange(Kind kind, LyricDocument& document, SelectRow select, int row, QString text,
+                  QString cut_text, QStringList units)
+        : LyricEdit(kind, document, std::move(select), row, row), row(row),
+          old_text(document.lines().at(row)), new_text(std::move(text)),
+          cut_text(std::move(cut_text)), old_units(document.unit_cuts(this->cut_text)),
+          new_units(std::move(units)) {}
+
+  private:
+    void forward(LyricDocument& document) override {
+        document.set_unit_cuts(cut_text, new_units);
+        document.set_line(row, new_text);
+    }
+    void backward(LyricDocument& document) override {
+        document.set_unit_cuts(cut_text, old_units);
+        document.set_line(row, old_text);
+    }
+
+    int row;
+    QString old_text;
+    QString new_text;
+    QString cut_text;
+    QStringList old_units;
+    QStringList new_units;
+};
 
 // One row's text, before and after.
 class LineChange final : public LyricEdit {
@@ -235,6 +267,13 @@ std::unique_ptr<LyricEdit> nudge_edit(LyricDocument& document, SelectRow select,
 std::unique_ptr<LyricEdit> word_edit(Kind kind, LyricDocument& document, SelectRow select, int row,
                                      const QString& text) {
     return std::make_unique<LineChange>(kind, document, std::move(select), row, text, row);
+}
+
+std::unique_ptr<LyricEdit> unit_cut_edit(Kind kind, LyricDocument& document, SelectRow select,
+                                         int row, const QString& text, const QString& cut_text,
+                                         const QStringList& units) {
+    return std::make_unique<UnitCutChange>(kind, document, std::move(select), row, text, cut_text,
+                                           units);
 }
 
 std::unique_ptr<LyricEdit> shift_edit(LyricDocument& document, SelectRow select, int from_row,

@@ -39,7 +39,9 @@ class LyricEdit : public QUndoCommand {
         word_stamp,
         word_end,
         word_unstamp,
-        word_nudge
+        word_nudge,
+        word_split,
+        word_merge
     };
 
     void redo() final;
@@ -99,6 +101,11 @@ std::unique_ptr<LyricEdit> nudge_edit(LyricDocument& document, SelectRow select,
 // back, nudge); `row_after` is selected.
 std::unique_ptr<LyricEdit> word_edit(LyricEdit::Kind kind, LyricDocument& document,
                                      SelectRow select, int row, const QString& text);
+// The row's text replaced by `text`, and `cut_text` cut into `units`
+// (LyricDocument::unit_cuts); the row stays selected.
+std::unique_ptr<LyricEdit> unit_cut_edit(LyricEdit::Kind kind, LyricDocument& document,
+                                         SelectRow select, int row, const QString& text,
+                                         const QString& cut_text, const QStringList& units);
 // Every tag from `from_row` to the end moved by delta_ms (shift_tags_from).
 std::unique_ptr<LyricEdit> shift_edit(LyricDocument& document, SelectRow select, int from_row,
                                       qint64 delta_ms);

@@ -1,6 +1,8 @@
 #include "app/lyric_line_delegate.h"
 
 #include "lyrics/lyric_document.h"
+#include "lyrics/word_line_format.h"
+#include "lyrics/word_timing.h"
 
 #include <QApplication>
 #include <QListView>
@@ -82,7 +84,36 @@ void LyricLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             painter->fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), ACCENT);
             painter->fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), ACCENT);
         }
+        paint_sung_share(painter, option, index);
     }
+}
+
+void LyricLineDelegate::paint_sung_share(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    if (!sung_position)
+        return;
+    // Painted at every tick: a line too long to show whole is not read for it.
+    const QString line = index.data(Qt::DisplayRole).toString();
+    if (line.size() > SHOWN_PREFIX)
+        return;
+    const std::optional<ParsedWordLine> words = parse_word_line(line);
+    if (!words)
+        return;
+    // A line sung more than once plays the repetition that began last.
+    qsizetype repetition = 0;
+    const std::vector<qint64>& tags = words->line.line_tags_ms;
+    for (qsizetype tag = 0; tag < qsizetype(tags.size()); ++tag) {
+        if (tags[tag] <= *sung_position && tags[tag] >= tags[repetition])
+            repetition = tag;
+    }
+    WordLine playing = words->line;
+    playing.units = units_at_repetition(words->line, repetition);
+    const double share = line_sung_share(playing, *sung_position);
+    const QRect r = option.rect.adjusted(BAR_WIDTH, 0, 0, 0);
+    const int height = 3;
+    painter->fillRect(QRect(r.left(), r.bottom() - SELECTED_FRAME_WIDTH - height + 1,
+                            int(r.width() * share), height),
+                      option.palette.highlight());
 }
 
 QSize LyricLineDelegate::sizeHint(const QStyleOptionViewItem& option,

@@ -2,13 +2,16 @@
 
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 class QListView;
 
 // Paints the lines of a LyricDocument in a list view.
 //
 // The line playing now (the document's PlayingRole) gets a warm tint under
 // its text and a bar at its left edge; the bar stays visible when that row is
-// also the selected one.
+// also the selected one. Where it is timed word by word, a thin line along its
+// foot shows how much of it has been sung.
 //
 // Every row has the same size, taken from a sample text and never from the
 // line itself: the view uses uniform item sizes so that an edit in a long
@@ -38,6 +41,9 @@ class LyricLineDelegate : public QStyledItemDelegate {
     static QColor tint_for(const QPalette& palette);
     static QColor bar_colour();
 
+    // Where playback is, for the sung part of the playing line.
+    void set_sung_position(std::optional<qint64> ms) { sung_position = ms; }
+
     QString displayText(const QVariant& value, const QLocale& locale) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -45,4 +51,10 @@ class LyricLineDelegate : public QStyledItemDelegate {
 
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+  private:
+    void paint_sung_share(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const;
+
+    std::optional<qint64> sung_position;
 };

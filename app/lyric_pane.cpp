@@ -25,7 +25,7 @@ LyricPane::LyricPane(const Actions& actions, LyricDocument* document, QWidget* p
     list_view->setModel(document);
     list_view->setSelectionMode(QAbstractItemView::SingleSelection);
     list_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LyricLineDelegate::install(list_view);
+    delegate = LyricLineDelegate::install(list_view);
     // The list takes no text, and Enter and Space are commands there: an
     // active input method would swallow them into a composition.
     list_view->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -96,6 +96,12 @@ void LyricPane::set_current_row(int row) {
     // Select as well: a current row the user deselected is selected again.
     list_view->selectionModel()->setCurrentIndex(document->index(row),
                                                  QItemSelectionModel::ClearAndSelect);
+}
+
+void LyricPane::show_sung_position(std::optional<qint64> ms) {
+    delegate->set_sung_position(ms);
+    if (const std::optional<int> row = document->playing_row())
+        list_view->update(document->index(*row));
 }
 
 void LyricPane::scroll_to_row(int row, QAbstractItemView::ScrollHint hint) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 class LyricDocument;
+class LyricLineDelegate;
 class QAction;
 class QFont;
 class QLabel;
@@ -53,6 +54,9 @@ class LyricPane : public QWidget {
     // The lyric font: the list, the edit row and the buttons under it.
     void set_text_font(const QFont& font);
 
+    // Where playback is: the playing line shows how much of it is sung.
+    void show_sung_position(std::optional<qint64> ms);
+
     // Gives the keyboard to the line list; before the window shows, the list
     // is where the keyboard goes once it does.
     void focus_list();
@@ -73,6 +77,7 @@ class LyricPane : public QWidget {
 
     LyricDocument* document;
     QListView* list_view = nullptr;
+    LyricLineDelegate* delegate = nullptr;
     QLineEdit* edit_line = nullptr;
     QLabel* edit_label = nullptr;
     QList<QWidget*> buttons;

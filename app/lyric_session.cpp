@@ -11,6 +11,7 @@
 #include "lyrics/tag_shift.h"
 #include "lyrics/text_rules.h"
 #include "lyrics/time_tag.h"
+#include "lyrics/unit_split.h"
 #include "lyrics/word_timing.h"
 
 #include <QClipboard>
@@ -158,10 +159,38 @@ void LyricSession::delete_line(int row) {
 }
 
 void LyricSession::apply_text(int row, const QString& text) {
+    if (row >= 0 && words_on && text.contains(u'|')) {
+        apply_marked_text(row, text);
+        return;
+    }
     // An apply that changes nothing is no step to undo.
     if (row < 0 || text == lines->lines().at(row))
         return;
     push_edit(apply_edit(*lines, select_row(), row, text));
+}
+
+void LyricSession::apply_marked_text(int row, const QString& marked) {
+    // Tags hold no bars, so the whole line can be read for them; the units'
+    // text is what the bars cut.
+    QString text;
+    for (qsizetype i = 0; i < marked.size();) {
+        if (marked[i] != u'|') {
+            text += marked[i++];
+            continue;
+        }
+        qsizetype bars = 0;
+        for (; i < marked.size() && marked[i] == u'|'; ++i)
+            ++bars;
+        text += QString(bars / 2, u'|');
+    }
+    QStringList units;
+    for (const WordUnit& unit : units_from_marked_text(unit_text_of(marked)))
+        units << unit.text;
+    const QString cut_text = unit_text_of(text);
+    if (text == lines->lines().at(row) && units == lines->unit_cuts(cut_text))
+        return;
+    push_edit(
+        unit_cut_edit(LyricEdit::Kind::apply, *lines, select_row(), row, text, cut_text, units));
 }
 
 void LyricSession::clear_all(int current) {
@@ -286,7 +315,8 @@ void LyricSession::set_word_mode(bool on) {
 WordLine LyricSession::words_of(int row) const {
     if (row < 0 || row >= lines->line_count())
         return {};
-    WordLine line = units_for_timing(lines->lines().at(row));
+    const QString& text = lines->lines().at(row);
+    WordLine line = units_for_timing(text, lines->unit_cuts(unit_text_of(text)));
     if (pending_end && pending_end->row == row && pending_end->unit < line.units.size())
         line = stamp_unit_end(std::move(line), pending_end->unit, pending_end->ms);
     return line;
@@ -375,6 +405,55 @@ void LyricSession::unstamp_word(int row) {
     push_edit(word_edit(LyricEdit::Kind::word_unstamp, *lines, select_row(), row, text));
     emit status(
         QStringLiteral("「%1」のスタンプを取り消しました").arg(line.units[unit].text.trimmed()));
+}
+
+qsizetype LyricSession::current_unit(const WordLine& line) const {
+    return std::min(next_unit_to_stamp(line), line.units.size() - 1);
+}
+
+void LyricSession::recut(LyricEdit::Kind kind, int row, const WordLine& cut,
+                         const QString& message) {
+    QStringList units;
+    for (const WordUnit& unit : cut.units)
+        units << unit.text;
+    // The line's text stays: the cut is kept beside it, as no tag can mark
+    // where an untimed unit begins.
+    const QString& text = lines->lines().at(row);
+    push_edit(unit_cut_edit(kind, *lines, select_row(), row, text, unit_text_of(text), units));
+    emit status(message);
+}
+
+void LyricSession::split_word(int row) {
+    const WordLine line = words_of(row);
+    const qsizetype unit = current_unit(line);
+    if (unit < 0)
+        return;
+    const QString whole = line.units[unit].text.trimmed();
+    const std::optional<WordLine> split = split_unit_after_first_character(line, unit);
+    if (!split) {
+        emit status(QStringLiteral("「%1」はこれ以上分けられません").arg(whole));
+        return;
+    }
+    recut(
+        LyricEdit::Kind::word_split, row, *split,
+        QStringLiteral("「%1」を「%2」と「%3」に分けました")
+            .arg(whole, split->units[unit].text.trimmed(), split->units[unit + 1].text.trimmed()));
+}
+
+void LyricSession::merge_word(int row) {
+    const WordLine line = words_of(row);
+    const qsizetype unit = current_unit(line);
+    if (unit < 0)
+        return;
+    const std::optional<WordLine> merged = merge_unit_with_next(line, unit);
+    if (!merged) {
+        emit status(QStringLiteral("「%1」の後に結合する単語がありません")
+                        .arg(line.units[unit].text.trimmed()));
+        return;
+    }
+    recut(LyricEdit::Kind::word_merge, row, *merged,
+          QStringLiteral("「%1」と「%2」を結合しました")
+              .arg(line.units[unit].text.trimmed(), line.units[unit + 1].text.trimmed()));
 }
 
 std::optional<qint64> LyricSession::nudge_word(int row, qint64 delta_ms) {

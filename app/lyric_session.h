@@ -85,6 +85,10 @@ class LyricSession : public QObject {
     void end_word(int row, qint64 ms);
     void unstamp_word(int row);
     std::optional<qint64> nudge_word(int row, qint64 delta_ms);
+    // The unit to stamp next (the last when all are stamped) cut after its
+    // first character, or joined with the unit after it.
+    void split_word(int row);
+    void merge_word(int row);
 
     // The line playing now, as the list paints it; false when it already was.
     bool show_playing_row(std::optional<int> row);
@@ -120,6 +124,12 @@ class LyricSession : public QObject {
 
   private:
     void push_edit(std::unique_ptr<LyricEdit> edit);
+    // Text typed in word mode with '|' between units: the line without the
+    // bars, cut into units where they stood.
+    void apply_marked_text(int row, const QString& marked);
+    // The unit split or merge act on: the framed one, else the last.
+    qsizetype current_unit(const WordLine& line) const;
+    void recut(LyricEdit::Kind kind, int row, const WordLine& cut, const QString& message);
     SelectRow select_row();
     Draft current_draft() const;
     bool asked_yes(const QString& title, const QString& text) const;

@@ -250,6 +250,7 @@ void MainWindow::connect_owners() {
         track_ms = at.duration_ms;
         if (lyric->word_mode())
             word_lane->show_position(at.position_ms);
+        lyric_pane->show_sung_position(at.position_ms);
     });
     connect(playback, &PlaybackSession::playing_row, this, &MainWindow::show_playing_row);
     connect(playback, &PlaybackSession::clock_changed, this, [this](const QString& clock) {
@@ -335,6 +336,8 @@ void MainWindow::create_actions() {
         {"nudge_later_more", [this] { nudge(+100); }},
         {"replay_line", [this] { playback->replay_line(lyric_pane->selected_row()); }},
         {"word_mode", [this] { lyric->set_word_mode(!lyric->word_mode()); }},
+        {"split_unit", [this] { recut_word(&LyricSession::split_word); }},
+        {"merge_unit", [this] { recut_word(&LyricSession::merge_word); }},
         {"shift_from_here", [this] { lyric->shift_from(lyric_pane->current_row()); }},
         {"lrclib_search", [this] { lrclib_search(); }},
         {"lrclib_publish", [this] { lrclib_publish(); }},
@@ -497,6 +500,15 @@ void MainWindow::nudge(qint64 delta_ms) {
         playback->audition(*moved_to);
 }
 
+void MainWindow::recut_word(void (LyricSession::*recut)(int row)) {
+    if (!lyric->word_mode()) {
+        show_status(QStringLiteral("単語の分割と結合は単語タイミング (%1) の中で使えます")
+                        .arg(key_name(command_entry(u"word_mode").keys)));
+        return;
+    }
+    (lyric->*recut)(lyric_pane->selected_row());
+}
+
 void MainWindow::show_word_lane() {
     if (!lyric->word_mode())
         return;
@@ -585,6 +597,7 @@ void MainWindow::show_help() {
     for (const HelpRow& row : key_help_rows())
         help << row.keys + QStringLiteral(": ") + row.does;
     help << QStringLiteral("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)");
+    help << QStringLiteral("単語タイミング中の編集欄: 「|」で単語を区切る (「||」は「|」そのもの)");
     help << QString() << QStringLiteral("バージョン: v" KANTREL_VERSION);
     QMessageBox::information(this, QStringLiteral("ヘルプ"), help.join(u'\n'));
 }

@@ -100,6 +100,8 @@ class MainWindow : public QMainWindow {
     void show_playing_row(std::optional<int> row, bool held);
     // The selected row's units in the word lane, while in word mode.
     void show_word_lane();
+    // Split or merge the unit being timed; only in word mode.
+    void recut_word(void (LyricSession::*recut)(int row));
     void apply_hold_to_sing();
     // The lyrics database: find lyrics for the track, and give them back.
     void lrclib_search();

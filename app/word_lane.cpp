@@ -1,6 +1,7 @@
 #include "app/word_lane.h"
 
 #include "lyrics/time_tag.h"
+#include "lyrics/word_timing.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -55,19 +56,7 @@ void WordLane::show_position(std::optional<qint64> ms) {
 }
 
 double WordLane::wiped(qsizetype unit) const {
-    if (!position || unit < 0 || unit >= shown.units.size())
-        return 0.0;
-    const WordUnit& here = shown.units[unit];
-    if (!here.start_ms || *position < *here.start_ms)
-        return 0.0;
-    // A unit lasts to its own end, else to the next unit's start.
-    std::optional<qint64> until = here.end_ms;
-    if (!until && unit + 1 < shown.units.size())
-        until = shown.units[unit + 1].start_ms;
-    if (!until || *until <= *here.start_ms)
-        return *position >= *here.start_ms ? 1.0 : 0.0;
-    return std::clamp(double(*position - *here.start_ms) / double(*until - *here.start_ms), 0.0,
-                      1.0);
+    return position ? unit_sung_share(shown, unit, *position) : 0.0;
 }
 
 void WordLane::paintEvent(QPaintEvent*) {

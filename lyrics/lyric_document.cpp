@@ -90,6 +90,16 @@ void LyricDocument::set_header(const LrcHeader& header) {
     emit header_changed();
 }
 
+void LyricDocument::set_unit_cuts(const QString& text, const QStringList& units) {
+    if (units == cuts.value(text))
+        return;
+    if (units.isEmpty())
+        cuts.remove(text);
+    else
+        cuts.insert(text, units);
+    emit unit_cuts_changed();
+}
+
 void LyricDocument::set_playing_row(std::optional<int> row) {
     if (row && !holds_row(*row))
         row.reset();

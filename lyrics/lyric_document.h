@@ -3,6 +3,7 @@
 #include "lyrics/lrc_text.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QStringList>
 
 #include <optional>
@@ -50,12 +51,20 @@ class LyricDocument : public QAbstractListModel {
     void replace_all(const LrcHeader& header, const QStringList& lines);
     void set_header(const LrcHeader& header);
 
+    // How the user cut a line's text (its tags left out) into units where no
+    // tag shows it, kept by the text so that a line sung again is cut the
+    // same way. Not written to the file: no format holds an untimed unit.
+    // Empty: cut by the usual rules.
+    QStringList unit_cuts(const QString& text) const { return cuts.value(text); }
+    void set_unit_cuts(const QString& text, const QStringList& units);
+
     std::optional<int> playing_row() const { return playing; }
     // Repaints the two rows involved; a row outside the lines is no row.
     void set_playing_row(std::optional<int> row);
 
   signals:
     void header_changed();
+    void unit_cuts_changed();
 
   private:
     bool holds_row(int row) const { return row >= 0 && row < line_count(); }
@@ -64,4 +73,5 @@ class LyricDocument : public QAbstractListModel {
     QStringList texts;
     LrcHeader fields;
     std::optional<int> playing;
+    QHash<QString, QStringList> cuts;
 };

@@ -79,6 +79,7 @@ class TestKeyTable : public QObject {
             "Alt+Shift+\u2190/Alt+Shift+\u2192",
             "P",
             "Ctrl+K",
+            "Ctrl+D/Ctrl+J",
         };
         QCOMPARE(shown, expected);
         QCOMPARE(command_text(command_entry(u"play_pause")), QString("再生/一時停止(Space)"));

@@ -43,6 +43,7 @@ class TestLyricLineDelegate : public QObject {
     void long_lines_are_cut_data();
     void long_lines_are_cut();
     void every_row_has_one_size();
+    void playing_word_line_shows_its_sung_part();
 };
 
 void TestLyricLineDelegate::long_lines_are_cut_data() {
@@ -84,6 +85,27 @@ void TestLyricLineDelegate::every_row_has_one_size() {
     QStyledItemDelegate plain;
     QVERIFY(size.height() >= plain.sizeHint(list.option(), list.document.index(2)).height());
     QVERIFY(size.width() < 400);
+}
+
+// Half of a two-word line is sung at the second word's start: the foot of
+// the playing row is marked to half its width, and no other row is.
+void TestLyricLineDelegate::playing_word_line_shows_its_sung_part() {
+    ShownList list({"[00:01.00]<00:01.00>la <00:02.00>la<00:03.00>", "[00:03.00]next"});
+    list.view.show();
+    list.document.set_playing_row(0);
+    list.delegate->set_sung_position(2000);
+    const QImage shot = list.view.viewport()->grab().toImage();
+    const QRect row = list.view.visualRect(list.document.index(0));
+    const QColor marked = list.view.palette().highlight().color();
+    const int foot = row.bottom() - 3;
+    const auto at = [&](double share) {
+        return shot.pixelColor(row.left() + 4 + int((row.width() - 4) * share), foot);
+    };
+    QCOMPARE(at(0.1), marked);
+    QCOMPARE(at(0.45), marked);
+    QVERIFY(at(0.6) != marked);
+    const QRect next = list.view.visualRect(list.document.index(1));
+    QVERIFY(shot.pixelColor(next.left() + 10, next.bottom() - 3) != marked);
 }
 
 QTEST_MAIN(TestLyricLineDelegate)

@@ -205,6 +205,8 @@ class TestMainWindow : public QObject {
             {"nudge_later_more", {QKeySequence("Alt+Shift+Right")}},
             {"replay_line", {QKeySequence(Qt::Key_P)}},
             {"word_mode", {QKeySequence("Ctrl+K")}},
+            {"split_unit", {QKeySequence("Ctrl+D")}},
+            {"merge_unit", {QKeySequence("Ctrl+J")}},
         };
         QMap<QString, Keys> bound;
         for (QAction* action : t.window->findChildren<QAction*>()) {
@@ -324,7 +326,7 @@ class TestMainWindow : public QObject {
         t.trigger("show_help");
         QCOMPARE(title, QString("ヘルプ"));
         const QStringList lines = text.split('\n');
-        QCOMPARE(lines.size(), 20);
+        QCOMPARE(lines.size(), 22);
         QCOMPARE(lines[0], QString("【保存処理について】"));
         QCOMPARE(lines[1],
                  QString("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと"
@@ -343,10 +345,15 @@ class TestMainWindow : public QObject {
                                 QString(": 元に戻す"));
         QCOMPARE(lines[16], QKeySequence("Ctrl+K").toString(QKeySequence::NativeText) +
                                 QString(": 単語タイミングの切り替え"));
-        QCOMPARE(lines[17],
+        QCOMPARE(lines[17], QKeySequence("Ctrl+D").toString(QKeySequence::NativeText) + u'/' +
+                                QKeySequence("Ctrl+J").toString(QKeySequence::NativeText) +
+                                QString(": 単語タイミング中: 単語を分割/次の単語と結合"));
+        QCOMPARE(lines[18],
                  QString("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)"));
-        QCOMPARE(lines[18], QString());
-        QCOMPARE(lines[19], QString("バージョン: v1.0"));
+        QCOMPARE(lines[19],
+                 QString("単語タイミング中の編集欄: 「|」で単語を区切る (「||」は「|」そのもの)"));
+        QCOMPARE(lines[20], QString());
+        QCOMPARE(lines[21], QString("バージョン: v1.0"));
 #ifndef Q_OS_MACOS
         QCOMPARE(lines[9], QString("Ctrl+I: 新規行挿入"));
         QCOMPARE(lines[11], QString("Ctrl+Z: 元に戻す"));

@@ -49,6 +49,57 @@ class TestWordMode : public QObject {
         QCOMPARE(t.shown_lines(), QStringList{"次"});
     }
 
+    // Ctrl+J joins the framed unit with the next and Ctrl+D cuts it after
+    // its first character; "|" typed in the edit field cuts the line there.
+    // Each is one undo step, Enter stamps the units as cut, and a line of
+    // the same text is cut the same way.
+    void units_are_cut_by_keys_and_bars() {
+        WindowUnderTest t;
+        QVERIFY(show_and_activate(*t.window));
+        t.open_track();
+        t.engine->length = 60000;
+        t.put_lines({"夜明けの街", "夜明けの街"});
+        set_current_row(*t.list(), 0);
+        t.trigger("word_mode");
+        auto* lane = t.find<WordLane>("word_lane");
+        const auto units = [lane] {
+            QStringList texts;
+            for (const WordUnit& unit : lane->line().units)
+                texts << unit.text;
+            return texts.join(u'/');
+        };
+        QCOMPARE(units(), "夜/明/け/の/街");
+        QTest::keyClick(t.window.get(), Qt::Key_J, Qt::ControlModifier);
+        QTest::keyClick(t.window.get(), Qt::Key_J, Qt::ControlModifier);
+        QCOMPARE(units(), "夜明け/の/街");
+        QTest::keyClick(t.window.get(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(units(), "夜/明け/の/街");
+        t.trigger("undo");
+        QCOMPARE(units(), "夜明け/の/街");
+        QCOMPARE(t.shown_lines().at(0), "夜明けの街");
+        for (const qint64 ms : {1000, 1400, 1800}) {
+            t.engine->time = ms;
+            QTest::keyClick(t.window.get(), Qt::Key_Return);
+        }
+        QCOMPARE(t.shown_lines().at(0), "[00:01.00]<00:01.00>夜明け<00:01.40>の<00:01.80>街");
+
+        set_current_row(*t.list(), 1);
+        QCOMPARE(units(), "夜明け/の/街");
+        t.edit_field()->setText("夜|明けの||街");
+        t.trigger("apply_edit");
+        QCOMPARE(t.shown_lines().at(1), "夜明けの|街");
+        QCOMPARE(units(), "夜/明けの|街");
+        t.trigger("undo");
+        QCOMPARE(t.shown_lines().at(1), "夜明けの街");
+        QCOMPARE(units(), "夜明け/の/街");
+
+        // Out of word mode a bar is text like any other.
+        t.trigger("word_mode");
+        t.edit_field()->setText("夜|明け");
+        t.trigger("apply_edit");
+        QCOMPARE(t.shown_lines().at(1), "夜|明け");
+    }
+
     // With "押している間が発音", Enter pressed starts the unit and released
     // ends it; its auto-repeats stamp nothing.
     void held_enter_is_the_unit_sung() {
