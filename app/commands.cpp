@@ -74,8 +74,12 @@ std::span<const CommandEntry> command_table() {
          QKeySequence(Qt::CTRL | Qt::Key_Y)},
         {"nudge_earlier", "10ms 早く", QKeySequence(Qt::ALT | Qt::Key_Left)},
         {"nudge_later", "10ms 遅く", QKeySequence(Qt::ALT | Qt::Key_Right)},
-        {"nudge_earlier_more", "100ms 早く", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left)},
-        {"nudge_later_more", "100ms 遅く", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right)},
+        // Some window managers take Alt+Shift+arrows for moving the window to
+        // another desktop; Alt+, and Alt+. (the keys under < and >) reach us.
+        {"nudge_earlier_more", "100ms 早く", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left),
+         QKeySequence(Qt::ALT | Qt::Key_Comma)},
+        {"nudge_later_more", "100ms 遅く", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right),
+         QKeySequence(Qt::ALT | Qt::Key_Period)},
         {"replay_line", "この行を再生", QKeySequence(Qt::Key_P)},
         {"shift_from_here", "ここから後ろのタイムをずらす...", {}},
         {"word_mode", "単語タイミング (%1)", QKeySequence(Qt::CTRL | Qt::Key_K)},

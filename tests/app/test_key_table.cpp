@@ -76,7 +76,7 @@ class TestKeyTable : public QObject {
             "Ctrl+Z",
             "Ctrl+Shift+Z/Ctrl+Y",
             "Alt+\u2190/Alt+\u2192",
-            "Alt+Shift+\u2190/Alt+Shift+\u2192",
+            "Alt+Shift+\u2190/Alt+,/Alt+Shift+\u2192/Alt+.",
             "P",
             "Ctrl+K",
             "Ctrl+D/Ctrl+J",

@@ -201,8 +201,8 @@ class TestMainWindow : public QObject {
             {"redo", {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}},
             {"nudge_earlier", {QKeySequence("Alt+Left")}},
             {"nudge_later", {QKeySequence("Alt+Right")}},
-            {"nudge_earlier_more", {QKeySequence("Alt+Shift+Left")}},
-            {"nudge_later_more", {QKeySequence("Alt+Shift+Right")}},
+            {"nudge_earlier_more", {QKeySequence("Alt+Shift+Left"), QKeySequence("Alt+,")}},
+            {"nudge_later_more", {QKeySequence("Alt+Shift+Right"), QKeySequence("Alt+.")}},
             {"replay_line", {QKeySequence(Qt::Key_P)}},
             {"word_mode", {QKeySequence("Ctrl+K")}},
             {"split_unit", {QKeySequence("Ctrl+D")}},
@@ -263,6 +263,14 @@ class TestMainWindow : public QObject {
         t.engine->calls.clear();
         QTest::keyClick(&w, Qt::Key_Right);
         QCOMPARE(t.engine->calls, QStringList{"set_time:12340"});
+
+        // The 100 ms nudge's second keys, for desktops that take Alt+Shift+arrows.
+        set_current_row(*t.list(), 0);
+        QTest::keyClick(&w, Qt::Key_Period, Qt::AltModifier);
+        QCOMPARE(t.shown_lines()[0], QString("[00:12.44]one"));
+        QTest::keyClick(&w, Qt::Key_Comma, Qt::AltModifier);
+        QTest::keyClick(&w, Qt::Key_Comma, Qt::AltModifier);
+        QCOMPARE(t.shown_lines()[0], QString("[00:12.24]one"));
     }
 
     // Return, Shift+Return and Up are the window's even inside a text field;
@@ -360,7 +368,8 @@ class TestMainWindow : public QObject {
         QCOMPARE(lines[12], QString("Ctrl+Shift+Z/Ctrl+Y: やり直す"));
         QCOMPARE(lines[13], QString("Alt+\u2190/Alt+\u2192: 選択行のタイムを10ms早く/遅く"));
         QCOMPARE(lines[14],
-                 QString("Alt+Shift+\u2190/Alt+Shift+\u2192: 選択行のタイムを100ms早く/遅く"));
+                 QString("Alt+Shift+\u2190/Alt+,/Alt+Shift+\u2192/Alt+.: "
+                         "選択行のタイムを100ms早く/遅く"));
         QCOMPARE(lines[15], QString("P: 選択行を再生"));
 #endif
     }
