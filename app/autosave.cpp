@@ -48,17 +48,18 @@ void Autosave::discarded() {
     store.remove();
 }
 
-void Autosave::save_now() {
+bool Autosave::save_now() {
     if (!unsaved())
-        return;
+        return true;
     changes_since_save = 0;
     if (const auto written = store.save(snapshot()); !written) {
         if (!failing)
             emit failed(error_text(written.error()));
         failing = true;
-        return;
+        return false;
     }
     failing = false;
+    return true;
 }
 
 void Autosave::set_interval(int ms) {

@@ -39,8 +39,9 @@ class Autosave : public QObject {
     // The user threw the work away.
     void discarded();
 
-    // Writes the draft now when there is unsaved work.
-    void save_now();
+    // Writes the draft now when there is unsaved work; false when it could
+    // not be written (and failed() said why).
+    bool save_now();
 
     void set_interval(int ms);
 

@@ -15,6 +15,7 @@
 #include "lyrics/word_timing.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -576,6 +577,7 @@ Draft LyricSession::current_draft() const {
 
 void LyricSession::offer_recovery() {
     for (const DraftStore::Orphan& orphan : drafts->orphans()) {
+        const QString name = QDir::toNativeSeparators(orphan.path);
         const auto draft = DraftStore::read(orphan);
         if (!draft) {
             switch (draft.error()) {
@@ -589,8 +591,16 @@ void LyricSession::offer_recovery() {
                 emit status(
                     QStringLiteral("前回の作業の下書きが壊れていたため、復元できませんでした"));
                 break;
+            case DraftError::too_large:
+                DraftStore::set_aside(orphan);
+                emit status(QStringLiteral("前回の作業の下書きが大きすぎるため (%1 MB 超)、"
+                                           "読み込みませんでした: %2.unreadable")
+                                .arg(largest_draft_bytes() / (1024 * 1024))
+                                .arg(name));
+                break;
             case DraftError::unreadable:
-                emit status(QStringLiteral("前回の作業の下書きを読み込めませんでした"));
+                emit status(
+                    QStringLiteral("前回の作業の下書きを読み込めませんでした: %1").arg(name));
                 break;
             }
             continue;
@@ -609,8 +619,14 @@ void LyricSession::offer_recovery() {
         push_edit(restore_edit(*lines, select_row(), current_row(), draft->header, draft->lines,
                                draft->selected_row));
         // Kept as this run's own draft before the old one goes: a crash now
-        // must not lose what was just brought back.
-        autosave->save_now();
+        // must not lose what was just brought back. Where it cannot be
+        // written (a full disk), the old one stays.
+        if (!autosave->save_now()) {
+            emit status(QStringLiteral("前回の作業を復元しました (新しい下書きを書けないため、"
+                                       "元の下書きを残しています: %1)")
+                            .arg(name));
+            return;
+        }
         DraftStore::drop(orphan);
         emit status(QStringLiteral("前回の作業を復元しました"));
         return;

@@ -1,6 +1,7 @@
 #include "lyrics/draft_file.h"
 
 #include "lyrics/lrc_file.h"
+#include "lyrics/lyrics_file_reader.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -22,8 +24,6 @@ constexpr quint32 FORMAT = 1;
 constexpr QCryptographicHash::Algorithm HASH = QCryptographicHash::Sha256;
 constexpr qsizetype HASH_SIZE = 32;
 constexpr char SUFFIX[] = ".kdraft";
-// A draft larger than this was not written by us: refuse before reading it.
-constexpr qint64 LARGEST_DRAFT = qint64(1) << 30;
 
 void put_u32(QByteArray& out, quint32 value) {
     char bytes[4];
@@ -71,11 +71,28 @@ QString unique_name() {
         .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
 }
 
+// A folder or a lock that could not be made says only that it failed; a
+// disk with no room left is the likely cause worth naming.
+FileError why_not_written(const QString& folder, FileError::Code otherwise) {
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).dir().path() != existing)
+        existing = QFileInfo(existing).dir().path();
+    const QStorageInfo storage(existing);
+    constexpr qint64 NO_ROOM = 64 * 1024;
+    if (storage.isValid() && storage.bytesAvailable() < NO_ROOM)
+        return {FileError::Code::DiskFull, folder};
+    return {otherwise, folder};
+}
+
 QString lock_path_for(const QString& draft_path) {
     return draft_path.chopped(qsizetype(sizeof(SUFFIX) - 1)) + ".lock";
 }
 
 } // namespace
+
+qint64 largest_draft_bytes() {
+    return 2 * MAX_LYRICS_FILE_BYTES + 16 * 1024 * 1024;
+}
 
 QByteArray draft_bytes(const Draft& draft) {
     QByteArray content;
@@ -157,20 +174,28 @@ bool DraftStore::hold_own_lock() {
     auto lock = std::make_unique<QLockFile>(lock_path_for(own_path));
     // Held for the whole run; only a dead process's lock may be taken over.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    if (!lock->tryLock(0)) {
+        lock_failure = lock->error() == QLockFile::PermissionError
+                           ? FileError::Code::PermissionDenied
+                           : FileError::Code::Other;
         return false;
+    }
     own_lock = std::move(lock);
     return true;
 }
 
 std::expected<void, FileError> DraftStore::save(const Draft& draft) {
     if (!QDir().mkpath(folder))
-        return std::unexpected(FileError{FileError::Code::MissingFolder, folder});
+        return std::unexpected(why_not_written(folder, FileError::Code::MissingFolder));
     // The lock goes first: a draft without it would look abandoned to an
     // editor starting now.
     if (!hold_own_lock())
-        return std::unexpected(FileError{FileError::Code::PermissionDenied, folder});
-    return write_file_atomically(own_path, draft_bytes(draft));
+        return std::unexpected(why_not_written(folder, lock_failure));
+    const QByteArray bytes = draft_bytes(draft);
+    // Written, it could never be read back.
+    if (bytes.size() > largest_draft_bytes())
+        return std::unexpected(FileError{FileError::Code::TooLarge, own_path});
+    return write_file_atomically(own_path, bytes);
 }
 
 void DraftStore::remove() {
@@ -183,28 +208,35 @@ void DraftStore::remove() {
 
 std::vector<DraftStore::Orphan> DraftStore::orphans() const {
     std::vector<Orphan> found;
-    const QFileInfoList drafts =
-        QDir(folder).entryInfoList({QString("*") + SUFFIX}, QDir::Files | QDir::Hidden, QDir::Time);
+    // Folders too: one in a draft's place is said, not passed over.
+    const QFileInfoList drafts = QDir(folder).entryInfoList(
+        {QString("*") + SUFFIX}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+        QDir::Time);
     for (const QFileInfo& info : drafts) {
         const QString path = info.absoluteFilePath();
         if (path == QFileInfo(own_path).absoluteFilePath())
             continue;
         auto claim = std::make_shared<QLockFile>(lock_path_for(path));
         claim->setStaleLockTime(0);
-        // Held by a living editor: its work, not an orphan.
-        if (!claim->tryLock(0))
-            continue;
+        if (!claim->tryLock(0)) {
+            // Held by a living editor: its work, not an orphan.
+            if (claim->error() == QLockFile::LockFailedError)
+                continue;
+            claim.reset();
+        }
         found.push_back({path, std::move(claim)});
     }
     return found;
 }
 
 std::expected<Draft, DraftError> DraftStore::read(const Orphan& orphan) {
+    if (QFileInfo(orphan.path).isDir())
+        return std::unexpected(DraftError::unreadable);
     QFile file(orphan.path);
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(DraftError::unreadable);
-    if (file.size() > LARGEST_DRAFT)
-        return std::unexpected(DraftError::corrupt);
+    if (file.size() > largest_draft_bytes())
+        return std::unexpected(DraftError::too_large);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(DraftError::unreadable);

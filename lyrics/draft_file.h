@@ -28,8 +28,14 @@ struct Draft {
 enum class DraftError {
     corrupt,      // cut short, altered or not a draft at all
     newer_format, // written by a later version of this program
-    unreadable,   // the file could not be read
+    unreadable,   // the file could not be read (or is a folder)
+    too_large,    // larger than any draft this program writes
 };
+
+// The largest draft written or read: the text of the largest lyric file
+// that opens, twice over as UTF-16, and room for edits. A larger one would
+// take seconds to read before the window appears.
+qint64 largest_draft_bytes();
 
 // The bytes of a draft: a fixed mark, the format version, the content and a
 // hash of it. Every text is kept exactly, UTF-16 unit for unit.
@@ -72,7 +78,9 @@ class DraftStore {
 
     // Drafts of runs that ended without removing them, newest first, each
     // now claimed so that another editor starting at the same time does not
-    // offer it too.
+    // offer it too. One that cannot be claimed because no lock can be
+    // written (a full disk) is still offered, without a claim: the work in it
+    // matters more than the rare second editor.
     std::vector<Orphan> orphans() const;
     static std::expected<Draft, DraftError> read(const Orphan& orphan);
     // Removes a draft the user declined or that was restored.
@@ -84,6 +92,8 @@ class DraftStore {
   private:
     bool hold_own_lock();
 
+    // Why the lock could not be taken, when it could not.
+    FileError::Code lock_failure = FileError::Code::Other;
     QString folder;
     QString own_path;
     std::unique_ptr<QLockFile> own_lock;

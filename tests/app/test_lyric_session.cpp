@@ -230,34 +230,52 @@ class TestLyricSession : public QObject {
     }
 
     void unreadable_drafts_are_told_and_skipped_data() {
-        QTest::addColumn<int>("flip_at"); // -1: a newer format
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("message"); // its start; %1 is the draft's path
         QTest::addColumn<bool>("kept");
-        QTest::newRow("damaged") << 40 << "前回の作業の下書きが壊れていたため、復元できませんでした"
+        QTest::newRow("damaged") << "damaged"
+                                 << "前回の作業の下書きが壊れていたため、復元できませんでした"
                                  << false;
-        QTest::newRow("newer") << -1
+        QTest::newRow("newer") << "newer"
                                << "新しい版の Kantrel が残した下書きのため、復元できませんでした"
                                << true;
+        QTest::newRow("a folder in its place")
+            << "folder"
+            << "前回の作業の下書きを読み込めませんでした: %1" << true;
+        // Refused by its size before a byte is read: set aside, never offered.
+        QTest::newRow("larger than any draft written")
+            << "huge"
+            << "前回の作業の下書きが大きすぎるため" << false;
     }
     void unreadable_drafts_are_told_and_skipped() {
-        QFETCH(int, flip_at);
+        QFETCH(QString, left);
         QFETCH(QString, message);
         QFETCH(bool, kept);
         QDir().mkpath(drafts());
-        QByteArray bytes = draft_bytes({{}, {"x"}, std::nullopt, {}});
-        if (flip_at >= 0)
-            bytes[flip_at] = char(bytes[flip_at] ^ 1);
-        else
-            bytes[QByteArray("KANTREL-DRAFT\n").size() + 3] = 9;
         const QString path = QDir(drafts()).filePath("old.kdraft");
-        write_file(path, bytes);
+        QByteArray bytes = draft_bytes({{}, {"x"}, std::nullopt, {}});
+        if (left == "damaged") {
+            bytes[40] = char(bytes[40] ^ 1);
+            write_file(path, bytes);
+        } else if (left == "newer") {
+            bytes[QByteArray("KANTREL-DRAFT\n").size() + 3] = 9;
+            write_file(path, bytes);
+        } else if (left == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            write_file(path, bytes);
+            QFile huge(path);
+            QVERIFY(huge.resize(largest_draft_bytes() + 1)); // sparse: costs no disk
+        }
 
         SessionUnderTest s(drafts());
         s.session.stamp_gap(-1, 0);
         s.session.offer_recovery(); // no question comes: it would hang here
-        QCOMPARE(s.status, message);
+        const QString expected =
+            message.contains("%1") ? message.arg(QDir::toNativeSeparators(path)) : message;
+        QVERIFY2(s.status.startsWith(expected), qPrintable(s.status));
         QCOMPARE(s.lines(), QStringList{"[00:00.00]"});
-        QCOMPARE(QFile::exists(path), kept);
+        QCOMPARE(QFileInfo::exists(path), kept);
     }
 
     void unwritable_data_folder_is_told_once() {

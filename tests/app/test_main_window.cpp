@@ -367,9 +367,8 @@ class TestMainWindow : public QObject {
         QCOMPARE(lines[11], QString("Ctrl+Z: 元に戻す"));
         QCOMPARE(lines[12], QString("Ctrl+Shift+Z/Ctrl+Y: やり直す"));
         QCOMPARE(lines[13], QString("Alt+\u2190/Alt+\u2192: 選択行のタイムを10ms早く/遅く"));
-        QCOMPARE(lines[14],
-                 QString("Alt+Shift+\u2190/Alt+,/Alt+Shift+\u2192/Alt+.: "
-                         "選択行のタイムを100ms早く/遅く"));
+        QCOMPARE(lines[14], QString("Alt+Shift+\u2190/Alt+,/Alt+Shift+\u2192/Alt+.: "
+                                    "選択行のタイムを100ms早く/遅く"));
         QCOMPARE(lines[15], QString("P: 選択行を再生"));
 #endif
     }

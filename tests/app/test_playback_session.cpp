@@ -83,6 +83,45 @@ class TestPlaybackSession : public QObject {
     IsolatedSettings isolated;
 
   private slots:
+    // The end of a track shows its end whatever the engine said last: its
+    // last position short of the length, at it or past it, read before the
+    // end or not at all, and its time after the end kept or gone (-1).
+    void end_of_track_shows_the_end_data() {
+        QTest::addColumn<qint64>("last_time");
+        QTest::addColumn<bool>("last_time_seen");
+        QTest::addColumn<qint64>("time_after_end");
+        for (const qint64 last : {9290, 10670, 10900}) {
+            for (const bool seen : {true, false}) {
+                for (const qint64 after : {last, qint64(-1)}) {
+                    QTest::addRow("last %lld, %s, then %lld", last, seen ? "seen" : "unseen", after)
+                        << last << seen << after;
+                }
+            }
+        }
+    }
+    void end_of_track_shows_the_end() {
+        QFETCH(qint64, last_time);
+        QFETCH(bool, last_time_seen);
+        QFETCH(qint64, time_after_end);
+        SessionUnderTest s;
+        s.open_track(10670);
+        s.play_at(9000);
+        if (last_time_seen) {
+            s.engine->time = last_time;
+            s.session.tick();
+        }
+        s.engine->playing = false;
+        s.engine->scripted_state = EngineState::Ended;
+        s.engine->time = time_after_end;
+        for (int tick = 0; tick < 3; ++tick) {
+            s.session.tick();
+            QCOMPARE(s.clock, "00:10 / 00:10");
+            QVERIFY(s.position);
+            QCOMPARE(s.position->fraction, 1.0);
+            QCOMPARE(s.position->position_ms, 10670);
+        }
+    }
+
     void seek_to_share_stays_within_the_track_data() {
         QTest::addColumn<bool>("track");
         QTest::addColumn<qint64>("duration");

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ class TestDraftFile : public QObject {
     void editors_keep_to_their_own_drafts();
     void draft_of_a_killed_editor_is_offered();
     void unwritable_folder_is_reported();
+    void full_disk_is_named_and_its_draft_offered();
 };
 
 void TestDraftFile::kept_exactly_data() {
@@ -137,6 +139,63 @@ void TestDraftFile::unwritable_folder_is_reported() {
     const auto saved = store.save(sample());
     QVERIFY(!saved.has_value());
     QCOMPARE(saved.error().code, FileError::Code::MissingFolder);
+}
+
+namespace {
+
+// A small file system of the test's own that can be filled up: a tmpfs,
+// where the machine lets the test mount one (root), else none.
+struct SmallDisk {
+    explicit SmallDisk(const QString& path) : path(path) {
+        QDir().mkpath(path);
+        mounted = ::mount("tmpfs", qPrintable(path), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted)
+            ::umount2(qPrintable(path), MNT_DETACH);
+    }
+    void fill() const {
+        QFile filler(path + "/filler");
+        filler.open(QIODevice::WriteOnly);
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    QString path;
+    bool mounted = false;
+};
+
+} // namespace
+
+// On a full disk the reason is the disk, whether it fills before the first
+// draft or after one exists, and a draft left before it filled is offered
+// though no lock can be written beside it.
+void TestDraftFile::full_disk_is_named_and_its_draft_offered() {
+    QTemporaryDir dir;
+    const SmallDisk disk(dir.filePath("disk"));
+    if (!disk.mounted)
+        QSKIP("mounting a small tmpfs needs root");
+    const Draft draft = sample();
+    {
+        DraftStore left(disk.path + "/drafts");
+        QVERIFY(left.save(draft).has_value());
+    } // let go as a killed editor lets go: the draft stays
+    disk.fill();
+
+    DraftStore next(disk.path + "/drafts");
+    const auto saved = next.save(draft);
+    QVERIFY(!saved.has_value());
+    QCOMPARE(saved.error().code, FileError::Code::DiskFull);
+    const auto orphans = next.orphans();
+    QCOMPARE(orphans.size(), std::size_t(1));
+    const auto read = DraftStore::read(orphans.front());
+    QVERIFY(read.has_value());
+    QVERIFY(*read == draft);
+
+    DraftStore first(disk.path + "/new folder");
+    const auto first_saved = first.save(draft);
+    QVERIFY(!first_saved.has_value());
+    QCOMPARE(first_saved.error().code, FileError::Code::DiskFull);
 }
 
 QTEST_GUILESS_MAIN(TestDraftFile)
