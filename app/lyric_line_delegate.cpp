@@ -113,7 +113,9 @@ void LyricLineDelegate::paint_sung_share(QPainter* painter, const QStyleOptionVi
     const int height = 3;
     painter->fillRect(QRect(r.left(), r.bottom() - SELECTED_FRAME_WIDTH - height + 1,
                             int(r.width() * share), height),
-                      option.palette.highlight());
+                      // On the selected row the highlight is the row's own background.
+                      option.state & QStyle::State_Selected ? option.palette.highlightedText()
+                                                            : option.palette.highlight());
 }
 
 QSize LyricLineDelegate::sizeHint(const QStyleOptionViewItem& option,
