@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstddef>
@@ -37,6 +39,17 @@ inline void print_figures(const char* name, const Figures& f) {
                 name, percentile(f.alone_ms, 0.5), percentile(f.alone_ms, 0.95),
                 percentile(f.alone_ms, 1.0), percentile(f.settled_ms, 0.5),
                 percentile(f.settled_ms, 0.95), f.alone_ms.size());
+}
+
+// Shows the window and waits (at most five seconds) until it is on screen,
+// so that what is timed includes real painting.
+inline void show_exposed(QWidget& window) {
+    window.show();
+    QElapsedTimer exposing;
+    exposing.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) &&
+           exposing.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 // Runs `command` `times` times, each after `before(i)` and with pending

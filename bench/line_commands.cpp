@@ -38,11 +38,7 @@ int main(int argc, char** argv) {
     MainWindow& w = *win.window;
     QListView& list = *win.list();
     win.engine->time = 83450;
-    w.show();
-    QElapsedTimer exposing;
-    exposing.start();
-    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && exposing.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    show_exposed(w);
 
     const QString text = album_text();
     QGuiApplication::clipboard()->setText(text);

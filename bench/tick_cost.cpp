@@ -56,11 +56,7 @@ int main(int argc, char** argv) {
     MainWindow& w = *win.window;
     FakeEngine& engine = *win.engine;
     win.find<QTimer>("playback_tick")->stop(); // only the ticks timed here
-    w.show();
-    QElapsedTimer exposing;
-    exposing.start();
-    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && exposing.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    show_exposed(w);
 
     QStringList lines;
     for (int i = 0; i < LINES; ++i) {

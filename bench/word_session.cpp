@@ -53,11 +53,7 @@ int main(int argc, char** argv) {
     QListView& list = *win.list();
     win.open_track();
     win.engine->length = 99 * 60 * 1000;
-    w.show();
-    QElapsedTimer exposing;
-    exposing.start();
-    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && exposing.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    show_exposed(w);
 
     const QStringList lines = album();
     const std::size_t heap_before = heap_in_use();
