@@ -243,9 +243,10 @@ class TestEngineConfinement : public QObject {
         auto player = silent_player();
         player->load(path);
         QTRY_VERIFY_WITH_TIMEOUT(player->media_player().state() == EngineState::Paused, 10000);
-        // Without an index the length of an mp3 is estimated from its bit rate.
-        QVERIFY2(std::abs(player->get_duration_ms() - 2000) <= 400,
-                 qPrintable(QString::number(player->get_duration_ms())));
+        // Without an index the length of an mp3 (or raw AAC) is estimated from
+        // its bit rate, which the engine may learn a moment after it pauses.
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(player->get_duration_ms() - 2000) <= 400,
+                                  qPrintable(QString::number(player->get_duration_ms())), 5000);
         player->play_pause();
         QTRY_VERIFY_WITH_TIMEOUT(player->get_time_ms() > 300, 10000);
     }
