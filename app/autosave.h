@@ -2,6 +2,7 @@
 
 #include "lyrics/draft_file.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -10,7 +11,10 @@
 class QUndoStack;
 
 // Keeps a draft of unsaved work: every 30 seconds and on every tenth change
-// while the work differs from what was last saved. The window tells it what
+// while the work differs from what was last saved. Those drafts are written
+// on a worker: a long lyric takes a tenth of a second to write, which a key
+// press must not wait for. One write at a time; changes made meanwhile are
+// written when it ends. The window tells it what
 // to keep (a snapshot function) and when the work was saved or thrown away.
 //
 // Changes are counted from the undo stack (every push, undo and redo) and
@@ -39,8 +43,10 @@ class Autosave : public QObject {
     // The user threw the work away.
     void discarded();
 
-    // Writes the draft now when there is unsaved work; false when it could
-    // not be written (and failed() said why).
+    ~Autosave() override;
+
+    // Writes the draft now, on this thread, when there is unsaved work;
+    // false when it could not be written (and failed() said why).
     bool save_now();
 
     void set_interval(int ms);
@@ -54,6 +60,11 @@ class Autosave : public QObject {
   private:
     void count_change();
     void report_unsaved();
+    void save_in_background();
+    void report(const std::expected<void, FileError>& result);
+    // Lets a write under way end, and forgets one asked for meanwhile: the
+    // draft is about to be replaced or removed here.
+    void settle();
 
     DraftStore& store;
     QUndoStack& stack;
@@ -63,4 +74,6 @@ class Autosave : public QObject {
     bool outside_changes = false;
     bool failing = false;
     bool was_unsaved = false;
+    QFutureWatcher<std::expected<void, FileError>> writing;
+    bool write_again = false;
 };

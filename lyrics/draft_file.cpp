@@ -185,17 +185,27 @@ bool DraftStore::hold_own_lock() {
 }
 
 std::expected<void, FileError> DraftStore::save(const Draft& draft) {
+    if (auto ready = prepare(); !ready)
+        return ready;
+    return write(own_path, draft);
+}
+
+std::expected<void, FileError> DraftStore::prepare() {
     if (!QDir().mkpath(folder))
         return std::unexpected(why_not_written(folder, FileError::Code::MissingFolder));
     // The lock goes first: a draft without it would look abandoned to an
     // editor starting now.
     if (!hold_own_lock())
         return std::unexpected(why_not_written(folder, lock_failure));
+    return {};
+}
+
+std::expected<void, FileError> DraftStore::write(const QString& path, const Draft& draft) {
     const QByteArray bytes = draft_bytes(draft);
     // Written, it could never be read back.
     if (bytes.size() > largest_draft_bytes())
-        return std::unexpected(FileError{FileError::Code::TooLarge, own_path});
-    return write_file_atomically(own_path, bytes);
+        return std::unexpected(FileError{FileError::Code::TooLarge, path});
+    return write_file_atomically(path, bytes);
 }
 
 void DraftStore::remove() {

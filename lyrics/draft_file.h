@@ -73,6 +73,10 @@ class DraftStore {
 
     // Replaces this editor's draft as a whole or not at all.
     std::expected<void, FileError> save(const Draft& draft);
+    // save() in two halves, so that the writing can leave this thread: the
+    // folder made and the lock taken here, then write() anywhere.
+    std::expected<void, FileError> prepare();
+    static std::expected<void, FileError> write(const QString& path, const Draft& draft);
     // This editor's draft is no longer needed (saved, or the work discarded).
     void remove();
 

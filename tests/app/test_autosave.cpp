@@ -60,9 +60,15 @@ void TestAutosave::every_tenth_change_is_kept() {
     e.apply(9);
     QCOMPARE(e.on_disk(), std::nullopt);
     e.apply(1);
-    QVERIFY(e.on_disk());
+    QTRY_VERIFY(e.on_disk());
     QCOMPARE(e.on_disk()->lines, (QStringList{"edit 9", "b", "c"}));
     QCOMPARE(e.on_disk()->track_path, "/music/a.wav");
+
+    // Written on a worker: what changes while it writes is written after it.
+    e.apply(30);
+    QTRY_COMPARE(e.on_disk()->lines.first(), "edit 39");
+    for (int i = 0; i < 30; ++i)
+        e.stack.undo();
 
     // Undos count as changes too: they change what a crash would lose.
     for (int i = 0; i < 10; ++i)

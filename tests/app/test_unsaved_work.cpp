@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
@@ -60,6 +61,12 @@ int child_run(int argc, char** argv) {
         t.engine->time += 1230;
         t.trigger("stamp_time");
     }
+    // The tenth change's draft is written on a worker: told once it is there.
+    QElapsedTimer waiting;
+    waiting.start();
+    while (QDir(drafts_folder()).entryList({"*.kdraft"}, QDir::Files).isEmpty() &&
+           waiting.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     std::printf("%s\n", qPrintable(t.shown_lines().join('|')));
     std::fflush(stdout);
     return app.exec();
@@ -132,7 +139,7 @@ void TestUnsavedWork::closing_asks_only_when_work_would_be_lost() {
         set_current_row(*t.list(), 0);
         for (int i = 0; i < 10; ++i)
             t.trigger("delete_line");
-        QVERIFY(!QDir(drafts_folder()).entryList({"*.kdraft"}, QDir::Files).isEmpty());
+        QTRY_VERIFY(!QDir(drafts_folder()).entryList({"*.kdraft"}, QDir::Files).isEmpty());
         QVERIFY(close_answering(t, "破棄"));
         QCOMPARE(QDir(drafts_folder()).entryList({"*.kdraft"}, QDir::Files), QStringList());
     }
