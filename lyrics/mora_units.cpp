@@ -4,26 +4,38 @@
 #include "lyrics/text_rules.h"
 #include "lyrics/unit_split.h"
 
+#include <utility>
+
 namespace {
+
+// Spaces and marks that close (、。」！…) stay with the unit before them;
+// marks that open (「『（) wait for the unit after.
+bool opens(const QString& text) {
+    for (QChar c : text) {
+        if (c.category() == QChar::Punctuation_Open ||
+            c.category() == QChar::Punctuation_InitialQuote)
+            return true;
+    }
+    return false;
+}
 
 // Splits what is no Japanese word (Latin, digits, marks, spaces) the way
 // the line splitter does, so that "I love you" is timed word by word.
 void append_other(QList<WordUnit>& units, QString& pending, const QString& text) {
-    const QList<WordUnit> pieces = split_into_units(pending + text);
-    pending.clear();
+    const QList<WordUnit> pieces = split_into_units(text);
     for (const WordUnit& piece : pieces) {
         const QString& t = piece.text;
         bool letters = false;
         for (QChar c : t)
             letters = letters || c.isLetterOrNumber();
-        if (letters || units.isEmpty()) {
-            units.append(piece);
-        } else if (split_into_units(u'a' + t + u'x').first().text == u'a' + t) {
-            // Spaces and closing marks: with the unit before.
-            units.last().text += t;
-        } else {
-            // An opening mark: with the unit after.
+        if (letters) {
+            WordUnit unit = piece;
+            unit.text = std::exchange(pending, QString()) + unit.text;
+            units.append(unit);
+        } else if (units.isEmpty() || opens(t)) {
             pending += t;
+        } else {
+            units.last().text += t;
         }
     }
 }

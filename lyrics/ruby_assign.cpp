@@ -137,7 +137,9 @@ std::optional<std::vector<std::u32string>> split_over_kanji(const std::u32string
                 candidates[i].begin(), candidates[i].end(), [&](const std::u32string& r) {
                     return reading_fits(part, r, last && before_okurigana);
                 });
-            if (!known && !free_left)
+            // A single kana left to a kanji is no reading of its own but
+            // the tail of a word read as a whole (二人: ふた + り).
+            if (!known && (!free_left || length < 2))
                 continue;
             parts.push_back(part);
             if (fit(i + 1, at + length, free_left && known))
