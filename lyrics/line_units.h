@@ -25,7 +25,9 @@ class LineUnits {
     UserReadings& user_readings() { return user; }
 
     // The words with their readings after every correction.
-    QList<AnalysedWord> words(const QString& text);
+    QList<AnalysedWord>
+    words(const QString& text,
+          ReadingAnalyser::Alternatives alternatives = ReadingAnalyser::Alternatives::find);
     QList<WordUnit> units(const QString& text, UnitSplit split, const MoraRules& rules = {});
 
   private:

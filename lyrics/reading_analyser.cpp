@@ -140,13 +140,14 @@ ReadingAnalyser::ReadingAnalyser(MecabModel model, MecabTagger tagger, MecabLatt
     : model(std::move(model)), tagger(std::move(tagger)), lattice(std::move(lattice)),
       folder(std::move(folder)) {}
 
-QList<AnalysedWord> ReadingAnalyser::analyse(const QString& line) {
+QList<AnalysedWord> ReadingAnalyser::analyse(const QString& line, Alternatives alternatives) {
+    const bool find = alternatives == Alternatives::find;
     QList<AnalysedWord> words;
     if (line.isEmpty())
         return words;
     const QByteArray utf8 = line.toUtf8();
     mecab_lattice_t* l = lattice.get();
-    mecab_lattice_set_request_type(l, MECAB_NBEST);
+    mecab_lattice_set_request_type(l, find ? MECAB_NBEST : MECAB_ONE_BEST);
     mecab_lattice_set_sentence2(l, utf8.constData(), std::size_t(utf8.size()));
     if (!mecab_parse_lattice(tagger.get(), l)) {
         words.append(AnalysedWord{line, QString(), {}});
@@ -155,7 +156,7 @@ QList<AnalysedWord> ReadingAnalyser::analyse(const QString& line) {
     const char* sentence = mecab_lattice_get_sentence(l);
     const std::vector<Span> best = spans_of(l, sentence);
     std::vector<std::vector<Span>> others;
-    for (int n = 1; n < NBEST_PATHS && mecab_lattice_next(l); ++n)
+    for (int n = 1; find && n < NBEST_PATHS && mecab_lattice_next(l); ++n)
         others.push_back(spans_of(l, sentence));
 
     int at = 0;
@@ -166,7 +167,7 @@ QList<AnalysedWord> ReadingAnalyser::analyse(const QString& line) {
         if (s.begin > at)
             words.append(AnalysedWord{text_of(at, s.begin), QString(), {}});
         AnalysedWord word{text_of(s.begin, s.end), s.reading, {}};
-        if (has_kanji(word.text)) {
+        if (find && has_kanji(word.text)) {
             for (const std::vector<Span>& path : others)
                 add_alternative(word, reading_within(path, s.begin, s.end));
             // Entries of the dictionary for exactly these characters that no

@@ -52,7 +52,12 @@ class ReadingAnalyser {
     // The folder of the dictionary in use.
     const QString& dictionary_folder() const { return folder; }
 
-    QList<AnalysedWord> analyse(const QString& line);
+    // Looking for other readings costs about as much again as the analysis:
+    // units for timing need the first reading only, the reading editor the
+    // others too.
+    enum class Alternatives { none, find };
+    QList<AnalysedWord> analyse(const QString& line,
+                                Alternatives alternatives = Alternatives::find);
 
     // The readings a single kanji has in the dictionary, in hiragana, as
     // assign_ruby wants them. Kept once asked.
