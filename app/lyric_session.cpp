@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/error_text.h"
 #include "app/overwrite_question.h"
+#include "app/ruby_lines.h"
 #include "app/settings_keys.h"
 #include "lyrics/line_time_index.h"
 #include "lyrics/lrc_file.h"
@@ -24,6 +25,13 @@
 #include <algorithm>
 
 namespace {
+
+// How a status message names a unit: its text, or for a mora inside a kanji
+// (which has none of its own) its reading.
+QString unit_name(const WordUnit& unit) {
+    const QString text = unit.text.trimmed();
+    return text.isEmpty() ? unit.ruby : text;
+}
 
 // The largest shift typed in: longer than any track.
 constexpr int LARGEST_SHIFT_MS = 24 * 3600 * 1000;
@@ -283,10 +291,20 @@ void LyricSession::set_word_mode(bool on) {
            : QStringLiteral("単語タイミング: オフ"));
 }
 
+void LyricSession::set_ruby_lines(RubyLines* readings) {
+    ruby = readings;
+    emit words_changed();
+}
+
+QString LyricSession::written_units(const WordLine& line) const {
+    return ruby ? ruby->written(line, word_style) : write_word_line(line, word_style);
+}
+
 WordLine LyricSession::words_of(int row) const {
     if (row < 0 || row >= lines->line_count())
         return {};
-    WordLine line = units_for_timing(lines->lines().at(row));
+    WordLine line =
+        ruby ? ruby->units_of(lines->lines().at(row)) : units_for_timing(lines->lines().at(row));
     if (pending_end && pending_end->row == row && pending_end->unit < line.units.size())
         line = stamp_unit_end(std::move(line), pending_end->unit, pending_end->ms);
     return line;
@@ -319,10 +337,10 @@ std::optional<int> LyricSession::stamp_word(int row, qint64 ms) {
         else
             line.line_tags_ms.front() = line.units.first().start_ms.value_or(ms);
     }
-    push_edit(word_edit(LyricEdit::Kind::word_stamp, *lines, select_row(), row,
-                        write_word_line(line, word_style)));
+    push_edit(
+        word_edit(LyricEdit::Kind::word_stamp, *lines, select_row(), row, written_units(line)));
     emit status(QStringLiteral("「%1」を %2 にしました")
-                    .arg(line.units[unit].text.trimmed(), tag_time_text(ms)));
+                    .arg(unit_name(line.units[unit]), tag_time_text(ms)));
     return row;
 }
 
@@ -340,11 +358,11 @@ void LyricSession::end_word(int row, qint64 ms) {
         pending_end = PendingEnd{row, unit, ms};
         emit words_changed();
     } else {
-        push_edit(word_edit(LyricEdit::Kind::word_end, *lines, select_row(), row,
-                            write_word_line(line, word_style)));
+        push_edit(
+            word_edit(LyricEdit::Kind::word_end, *lines, select_row(), row, written_units(line)));
     }
     emit status(QStringLiteral("「%1」の終わりを %2 にしました")
-                    .arg(line.units[unit].text.trimmed(), tag_time_text(ms)));
+                    .arg(unit_name(line.units[unit]), tag_time_text(ms)));
 }
 
 void LyricSession::unstamp_word(int row) {
@@ -360,7 +378,7 @@ void LyricSession::unstamp_word(int row) {
         pending_end.reset();
         emit words_changed();
         emit status(
-            QStringLiteral("「%1」の終わりを取り消しました").arg(line.units[unit].text.trimmed()));
+            QStringLiteral("「%1」の終わりを取り消しました").arg(unit_name(line.units[unit])));
         return;
     }
     if (line.units[unit].end_ms)
@@ -370,11 +388,11 @@ void LyricSession::unstamp_word(int row) {
         line = clear_unit_times(std::move(line));
     else
         line.units[unit].start_ms.reset();
-    const QString text = has_unit_times(line) ? write_word_line(line, word_style)
-                                              : ms_to_tag_or_nothing(line) + line_text(line);
+    const QString text =
+        has_unit_times(line) ? written_units(line) : ms_to_tag_or_nothing(line) + line_text(line);
     push_edit(word_edit(LyricEdit::Kind::word_unstamp, *lines, select_row(), row, text));
     emit status(
-        QStringLiteral("「%1」のスタンプを取り消しました").arg(line.units[unit].text.trimmed()));
+        QStringLiteral("「%1」のスタンプを取り消しました").arg(unit_name(line.units[unit])));
 }
 
 std::optional<qint64> LyricSession::nudge_word(int row, qint64 delta_ms) {
@@ -391,12 +409,11 @@ std::optional<qint64> LyricSession::nudge_word(int row, qint64 delta_ms) {
     line = stamp_unit_start(std::move(line), unit, moved);
     if (unit == 0 && !line.line_tags_ms.empty())
         line.line_tags_ms.front() = moved;
-    push_edit(word_edit(LyricEdit::Kind::word_nudge, *lines, select_row(), row,
-                        write_word_line(line, word_style)));
-    emit status(
-        QStringLiteral("「%1」を %2 にしました (%3%4 ms)")
-            .arg(line.units[unit].text.trimmed(), tag_time_text(moved), delta_ms > 0 ? "+" : "")
-            .arg(delta_ms));
+    push_edit(
+        word_edit(LyricEdit::Kind::word_nudge, *lines, select_row(), row, written_units(line)));
+    emit status(QStringLiteral("「%1」を %2 にしました (%3%4 ms)")
+                    .arg(unit_name(line.units[unit]), tag_time_text(moved), delta_ms > 0 ? "+" : "")
+                    .arg(delta_ms));
     return moved;
 }
 
@@ -419,6 +436,8 @@ void LyricSession::open_file(const QString& path) {
     clean_lines.reserve(read->lines.size());
     for (const QString& line : read->lines)
         clean_lines.append(trim_leading_whitespace(line));
+    if (ruby)
+        clean_lines = ruby->take_ruby_tags(clean_lines);
 
     push_edit(open_file_edit(*lines, select_row(), current_row(), read->header, clean_lines));
     // Unit edits write a line in the word tags the file came with.
@@ -467,6 +486,10 @@ bool LyricSession::save() {
     for (const auto& [value, dialect] : WORD_TAG_DIALECTS)
         if (word_tags == QLatin1StringView(value))
             saved = rewrite_word_lines(saved, dialect);
+    // The readings and the mora inside each kanji, after the lyrics.
+    if (const QStringList tags = ruby ? ruby->ruby_tag_lines_for(lines->lines()) : QStringList();
+        !tags.isEmpty())
+        saved << QString() << tags;
     if (auto written = write_file_atomically(target, lrc_bytes(lines->header(), saved, crlf));
         !written) {
         QMessageBox::warning(window, QStringLiteral("保存に失敗しました"),

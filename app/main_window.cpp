@@ -16,6 +16,7 @@
 #include "app/lyric_session.h"
 #include "app/playback_session.h"
 #include "app/screen_fit.h"
+#include "app/ruby_lines.h"
 #include "app/settings_dialog.h"
 #include "app/settings_keys.h"
 #include "app/transport_bar.h"
@@ -97,6 +98,8 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     calibration_player = [] { return std::make_unique<AudioPlayer>(); };
 
     lyric = new LyricSession(this);
+    readings = make_ruby_lines();
+    lyric->set_ruby_lines(readings.get());
     exporter = new DocumentExport(*lyric->document(), this);
     playback = new PlaybackSession(std::move(engine), lyric->line_times(), this);
     picture = new TrackPicture(lyric->line_times(), this);
@@ -149,6 +152,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 
     connect_owners();
     apply_hold_to_sing();
+    apply_unit_split();
     // Enter's release is no shortcut: it is watched for on its way to
     // whichever widget has the keyboard.
     qApp->installEventFilter(this);
@@ -169,6 +173,8 @@ MainWindow::~MainWindow() {
     for (QObject* view : {static_cast<QObject*>(transport), static_cast<QObject*>(lyric_pane),
                           static_cast<QObject*>(waveform_view)})
         view->blockSignals(true);
+    // The session keeps a pointer to the readings, which go before it does.
+    lyric->set_ruby_lines(nullptr);
 }
 
 QWidget* MainWindow::build_left_pane() {
@@ -458,6 +464,20 @@ void MainWindow::stamp_time() {
     playback->hold_row_until_next(next);
 }
 
+void MainWindow::apply_unit_split() {
+    using namespace settings_keys;
+    const QString split = stored_text(settings, UNIT_SPLIT);
+    const MoraRules rules{stored_int(settings, MORA_JOIN_SMALL_KANA) != 0,
+                          stored_int(settings, MORA_JOIN_LONG_VOWEL) != 0,
+                          stored_int(settings, MORA_SPLIT_N) != 0,
+                          stored_int(settings, MORA_SPLIT_SOKUON) != 0};
+    readings->set_split(split == QLatin1StringView("character") ? UnitSplit::character
+                        : split == QLatin1StringView("word")    ? UnitSplit::word
+                                                                : UnitSplit::mora,
+                        rules);
+    show_word_lane();
+}
+
 void MainWindow::apply_hold_to_sing() {
     hold_to_sing = stored_int(settings, settings_keys::HOLD_TO_SING) != 0;
     // Held down, Enter is one unit: its repeats must not stamp the next ones.
@@ -599,6 +619,11 @@ void MainWindow::open_settings() {
         colour(WAVE_BG_COLOR), this, stored_int(settings, TAP_COMPENSATION), calibration_player,
         stored_text(settings, WORD_TAG_FORMAT), stored_int(settings, HOLD_TO_SING) != 0);
     dialog.set_karaoke_tag(stored_text(settings, ASS_KARAOKE));
+    dialog.set_unit_split(stored_text(settings, UNIT_SPLIT),
+                          MoraRules{stored_int(settings, MORA_JOIN_SMALL_KANA) != 0,
+                                    stored_int(settings, MORA_JOIN_LONG_VOWEL) != 0,
+                                    stored_int(settings, MORA_SPLIT_N) != 0,
+                                    stored_int(settings, MORA_SPLIT_SOKUON) != 0});
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -612,6 +637,12 @@ void MainWindow::open_settings() {
     settings.setValue(HOLD_TO_SING.name, chosen.hold_to_sing ? 1 : 0);
     apply_hold_to_sing();
     settings.setValue(ASS_KARAOKE.name, chosen.karaoke_tag);
+    settings.setValue(UNIT_SPLIT.name, chosen.unit_split);
+    settings.setValue(MORA_SPLIT_SOKUON.name, chosen.mora_rules.split_sokuon ? 1 : 0);
+    settings.setValue(MORA_SPLIT_N.name, chosen.mora_rules.split_moraic_n ? 1 : 0);
+    settings.setValue(MORA_JOIN_SMALL_KANA.name, chosen.mora_rules.join_small_kana ? 1 : 0);
+    settings.setValue(MORA_JOIN_LONG_VOWEL.name, chosen.mora_rules.join_long_vowel ? 1 : 0);
+    apply_unit_split();
     apply_font_size(chosen.size);
     fit_to_screen();
 

@@ -18,6 +18,7 @@ class LyricPane;
 class DocumentExport;
 class LyricSession;
 class PlaybackSession;
+class RubyLines;
 class QAction;
 class QLabel;
 class QSplitter;
@@ -101,6 +102,8 @@ class MainWindow : public QMainWindow {
     // The selected row's units in the word lane, while in word mode.
     void show_word_lane();
     void apply_hold_to_sing();
+    // The stored unit split and mora rules, for the lines not timed yet.
+    void apply_unit_split();
     // The lyrics database: find lyrics for the track, and give them back.
     void lrclib_search();
     void lrclib_publish();
@@ -121,6 +124,8 @@ class MainWindow : public QMainWindow {
     PlayerFactory calibration_player;
 
     LyricSession* lyric = nullptr;
+    // Readings of Japanese lines: held here, lent to the lyric session.
+    std::unique_ptr<RubyLines> readings;
     DocumentExport* exporter = nullptr;
     PlaybackSession* playback = nullptr;
     TrackPicture* picture = nullptr;
