@@ -1,0 +1,85 @@
+// Japanese lines in word mode: one unit per mora under the kanji's ruby,
+// stamped with Enter, undone with the line, and saved with @Ruby lines that
+// bring the same mora back when the file is opened again.
+
+#include "app/word_lane.h"
+#include "lyrics/reading_analyser.h"
+#include "tests/support/window_harness.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString shown(const WordLine& line) {
+    QStringList parts;
+    for (const WordUnit& u : line.units)
+        parts << (u.continues_base ? u'+' + u.text : u.text) +
+                     (u.ruby.isEmpty() ? QString() : u'(' + u.ruby + u')');
+    return parts.join(u'|');
+}
+
+} // namespace
+
+class TestRubyMode : public QObject {
+    Q_OBJECT
+
+    IsolatedSettings isolated;
+
+  private slots:
+    void init() {
+        if (!ReadingAnalyser::open())
+            QSKIP("no MeCab dictionary installed");
+    }
+    void cleanup() { IsolatedSettings::store().clear(); }
+
+    void mora_stamped_saved_and_read_back() {
+        QTemporaryDir folder;
+        WindowUnderTest t;
+        QVERIFY(show_and_activate(*t.window));
+        t.open_track(folder.filePath("歌.mp3"));
+        t.engine->length = 60000;
+        t.put_lines({"東京の今日"});
+        set_current_row(*t.list(), 0);
+        t.trigger("word_mode");
+        auto* lane = t.find<WordLane>("word_lane");
+        QCOMPARE(shown(lane->line()), "東(と)|+(う)|京(きょ)|+(う)|の|今日(きょ)|+(う)");
+
+        qint64 ms = 1000;
+        for (int unit = 0; unit < 7; ++unit, ms += 250) {
+            t.engine->time = ms;
+            QTest::keyClick(t.window.get(), Qt::Key_Return);
+        }
+        // The list shows the line as a player without ruby reads it.
+        QCOMPARE(t.shown_lines().at(0),
+                 "[00:01.00]<00:01.00>東<00:01.50>京<00:02.00>の<00:02.25>今日");
+        QCOMPARE(lane->line().units[3].start_ms, 1750);
+        // Taking the last stamp back keeps the mora of the kanji before it.
+        QTest::keyClick(t.window.get(), Qt::Key_Backspace);
+        QCOMPARE(lane->line().units[3].start_ms, 1750);
+        QCOMPARE(lane->line().units[6].start_ms, std::nullopt);
+        t.engine->time = 2500;
+        QTest::keyClick(t.window.get(), Qt::Key_Return);
+
+        t.trigger("save_lrc");
+        QFile saved(folder.filePath("歌.lrc"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        QVERIFY2(text.endsWith("\n@Ruby1=東,と[00:00:25]う\n@Ruby2=京,きょ[00:00:25]う\n"
+                               "@Ruby3=今日,きょ[00:00:25]う\n"),
+                 qPrintable(text));
+
+        t.put_lines({"別の行"});
+        t.choose_next(saved.fileName());
+        t.trigger("open_lyrics");
+        QCOMPARE(t.shown_lines(), QStringList{"[00:01.00]<00:01.00>東<00:01.50>京<00:02.00>の"
+                                              "<00:02.25>今日"});
+        set_current_row(*t.list(), 0);
+        QCOMPARE(shown(lane->line()), "東(と)|+(う)|京(きょ)|+(う)|の|今日(きょ)|+(う)");
+        QCOMPARE(lane->line().units[6].start_ms, 2500);
+    }
+};
+
+QTEST_MAIN(TestRubyMode)
+#include "test_ruby_mode.moc"
