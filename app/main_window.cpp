@@ -16,6 +16,7 @@
 #include "app/lyric_session.h"
 #include "app/playback_session.h"
 #include "app/screen_fit.h"
+#include "app/reading_dialog.h"
 #include "app/ruby_lines.h"
 #include "app/settings_dialog.h"
 #include "app/settings_keys.h"
@@ -116,6 +117,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     // In word mode the line being timed is shown above the list, large.
     word_lane = new WordLane;
     word_lane->hide();
+    connect(word_lane, &WordLane::unit_clicked, this, &MainWindow::edit_reading);
     auto* right_widget = new QWidget;
     auto* right_layout = new QVBoxLayout(right_widget);
     right_layout->setContentsMargins(0, 0, 0, 0);
@@ -475,6 +477,38 @@ void MainWindow::apply_unit_split() {
                         : split == QLatin1StringView("word")    ? UnitSplit::word
                                                                 : UnitSplit::mora,
                         rules);
+    show_word_lane();
+}
+
+void MainWindow::edit_reading(qsizetype unit) {
+    const int row = lyric_pane->selected_row();
+    if (row < 0 || row >= lyric->document()->line_count())
+        return;
+    const std::optional<AnalysedWord> word =
+        readings->word_at(lyric->document()->lines().at(row), unit);
+    if (!word) {
+        // Without a dictionary there are no readings to correct: say why.
+        show_status(readings->problem().isEmpty() ? QStringLiteral("この単位には読みがありません")
+                                                  : readings->problem());
+        return;
+    }
+    ReadingDialog dialog(word->text, word->reading, word->alternatives, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString reading = dialog.chosen_reading();
+    readings->correct_reading(word->text, reading);
+    QString problem;
+    const QString folder = QFileInfo(user_readings_path()).absolutePath();
+    if (!QDir().mkpath(folder) || !readings->user_readings().save(user_readings_path(), &problem)) {
+        show_status(QStringLiteral("読みを直しましたが、保存できませんでした (%1)")
+                        .arg(problem.isEmpty() ? folder : problem));
+    } else if (reading.isEmpty()) {
+        show_status(QStringLiteral("「%1」を辞書の読みに戻しました").arg(word->text));
+    } else {
+        show_status(
+            QStringLiteral("「%1」の読みを「%2」にしました (以後の行とファイルにも使います)")
+                .arg(word->text, reading));
+    }
     show_word_lane();
 }
 

@@ -104,6 +104,9 @@ class MainWindow : public QMainWindow {
     void apply_hold_to_sing();
     // The stored unit split and mora rules, for the lines not timed yet.
     void apply_unit_split();
+    // The reading of the word under a unit of the lane, corrected by the
+    // user and remembered for later lines, files and runs.
+    void edit_reading(qsizetype unit);
     // The lyrics database: find lyrics for the track, and give them back.
     void lrclib_search();
     void lrclib_publish();

@@ -2,6 +2,7 @@
 
 #include "lyrics/time_tag.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -30,6 +31,7 @@ WordLane::WordLane(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("word_lane"));
     setAccessibleName(QStringLiteral("単語レーン"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setToolTip(QStringLiteral("単位をクリックすると読みを編集できます"));
 }
 
 QSize WordLane::sizeHint() const {
@@ -110,6 +112,7 @@ void WordLane::paintEvent(QPaintEvent*) {
         painter.drawText(x, y, text);
         painter.restore();
     };
+    unit_boxes.clear();
     int x = MARGIN;
     for (qsizetype first = 0; first < shown.units.size();) {
         // A base and the mora that continue it are laid out as one box: the
@@ -155,6 +158,7 @@ void WordLane::paintEvent(QPaintEvent*) {
             }
             const QRect box(cell_x - 2, ruby ? ruby_top - 2 : unit_top - 2, cell_width + 4,
                             (ruby ? unit_top - ruby_top : 0) + big_metrics.height() + 4);
+            unit_boxes.append(box);
             if (unit == next) {
                 painter.setPen(QPen(sung, 2));
                 painter.drawRect(box);
@@ -171,4 +175,14 @@ void WordLane::paintEvent(QPaintEvent*) {
         x += std::max(box_width, ruby ? 0 : time_width) + UNIT_GAP;
         first = end;
     }
+}
+
+void WordLane::mousePressEvent(QMouseEvent* event) {
+    for (qsizetype unit = 0; unit < unit_boxes.size(); ++unit) {
+        if (unit_boxes[unit].contains(event->position().toPoint())) {
+            emit unit_clicked(unit);
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
 }

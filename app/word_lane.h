@@ -3,6 +3,7 @@
 #include "lyrics/word_line.h"
 
 #include <QList>
+#include <QRect>
 #include <QWidget>
 
 #include <optional>
@@ -34,12 +35,19 @@ class WordLane : public QWidget {
     // wipe has covered, 0 to 1.
     double wiped_base(qsizetype first) const;
 
+  signals:
+    // The user clicked a unit: its reading is the user's to correct.
+    void unit_clicked(qsizetype unit);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     WordLine shown;
     qsizetype next = 0;
     QList<qsizetype> faults;
     std::optional<qint64> position;
+    // Where each unit was last drawn, for the clicks.
+    QList<QRect> unit_boxes;
 };

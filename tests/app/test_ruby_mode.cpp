@@ -2,11 +2,14 @@
 // stamped with Enter, undone with the line, and saved with @Ruby lines that
 // bring the same mora back when the file is opened again.
 
+#include "app/reading_dialog.h"
 #include "app/word_lane.h"
 #include "lyrics/reading_analyser.h"
 #include "tests/support/window_harness.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +81,46 @@ class TestRubyMode : public QObject {
         set_current_row(*t.list(), 0);
         QCOMPARE(shown(lane->line()), "東(と)|+(う)|京(きょ)|+(う)|の|今日(きょ)|+(う)");
         QCOMPARE(lane->line().units[6].start_ms, 2500);
+    }
+
+    // A click on a unit asks for its word's reading; the answer holds for
+    // the lines after it and for the next start, which reads it back from
+    // the user's data folder. A reading that is no kana is refused.
+    void corrected_reading_is_kept() {
+        {
+            WindowUnderTest t;
+            QVERIFY(show_and_activate(*t.window));
+            t.put_lines({"今日の空", "今日も"});
+            set_current_row(*t.list(), 0);
+            t.trigger("word_mode");
+            auto* lane = t.find<WordLane>("word_lane");
+            QCOMPARE(shown(lane->line()), "今日(きょ)|+(う)|の|空(そ)|+(ら)");
+            lane->repaint();
+            bool refused = false;
+            answer_next_modal([&refused](QWidget* modal) {
+                auto* dialog = qobject_cast<ReadingDialog*>(modal);
+                QVERIFY(dialog);
+                auto* choice = named<QComboBox>(*dialog, "reading");
+                QVERIFY(choice->findText("こんにち") >= 0);
+                choice->setEditText("kyou");
+                dialog->accept();
+                refused =
+                    dialog->isVisible() && named<QLabel>(*dialog, "reading_problem")->isVisible();
+                choice->setEditText("コンニチ");
+                dialog->accept();
+            });
+            QTest::mouseClick(lane, Qt::LeftButton, {}, QPoint(14, 20));
+            QVERIFY(refused);
+            QCOMPARE(shown(lane->line()), "今(こ)|+(ん)|日(に)|+(ち)|の|空(そ)|+(ら)");
+            set_current_row(*t.list(), 1);
+            QCOMPARE(shown(lane->line()), "今(こ)|+(ん)|日(に)|+(ち)|も");
+        }
+        WindowUnderTest next_start;
+        next_start.put_lines({"今日は"});
+        set_current_row(*next_start.list(), 0);
+        next_start.trigger("word_mode");
+        QCOMPARE(shown(next_start.find<WordLane>("word_lane")->line()),
+                 "今(こ)|+(ん)|日(に)|+(ち)|は");
     }
 };
 
