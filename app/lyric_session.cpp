@@ -252,6 +252,9 @@ std::optional<qint64> LyricSession::nudge(int row, qint64 delta_ms) {
             shift_unit_times(words->line, nudged->ms - words->line.line_tags_ms.front());
         moved.line_tags_ms.front() = nudged->ms;
         text = write_word_line(moved, words->style);
+        if (ruby)
+            ruby->moved(lines->lines().at(row), text,
+                        nudged->ms - words->line.line_tags_ms.front());
     }
     if (text != lines->lines().at(row))
         push_edit(nudge_edit(*lines, select_row(), row, text));

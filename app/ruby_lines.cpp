@@ -36,6 +36,18 @@ QString RubyLines::written(const WordLine& line, const WordTagStyle& style) {
     return text;
 }
 
+void RubyLines::moved(const QString& from, const QString& to, qint64 delta_ms) {
+    const auto found = timed.constFind(from);
+    if (found == timed.cend())
+        return;
+    // As the session moves it: the units and the first line tag, which
+    // they belong to; a repetition's tag stays.
+    WordLine line = shift_unit_times(*found, delta_ms);
+    if (!line.line_tags_ms.empty())
+        line.line_tags_ms.front() += delta_ms;
+    timed.insert(to, line);
+}
+
 QStringList RubyLines::take_ruby_tags(const QStringList& lines) {
     QStringList body;
     QList<RubyTag> tags;

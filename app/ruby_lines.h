@@ -37,6 +37,10 @@ class RubyLines {
     // The text a unit edit writes, remembered with its mora.
     QString written(const WordLine& line, const WordTagStyle& style);
 
+    // The line `from` moved as a whole by `delta_ms` and written as `to`:
+    // its mora go with it.
+    void moved(const QString& from, const QString& to, qint64 delta_ms);
+
     // A file's lines without its @Ruby lines; the ruby they give the other
     // lines is remembered.
     QStringList take_ruby_tags(const QStringList& lines);

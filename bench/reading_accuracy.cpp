@@ -17,6 +17,8 @@ namespace {
 struct Score {
     int right = 0;
     int words = 0;
+    // Wrong first, but among the alternatives the reading editor offers.
+    int offered = 0;
     double share() const { return words ? 100.0 * right / words : 0.0; }
 };
 
@@ -70,6 +72,8 @@ Score score(const QList<ReadLine>& corpus,
                 if (got == expected)
                     s.right += counted;
                 else {
+                    if (end - i == 1 && words[i].alternatives.contains(expected))
+                        s.offered += counted;
                     if (wrong)
                         wrong->set(text, expected);
                     if (print)
@@ -112,9 +116,9 @@ int main(int argc, char** argv) {
         LineUnits corrected(ReadingAnalyser::open(folder).value(), corrections);
         const Score after = score(corpus, [&](const QString& t) { return corrected.words(t); });
         std::printf("%-34s analyser %5.1f%% (%d/%d)  + lyric readings %5.1f%%  + %lld user "
-                    "corrections %5.1f%%\n",
+                    "corrections %5.1f%%  (wrong but offered as an alternative: %d)\n",
                     qPrintable(folder), raw.share(), raw.right, raw.words, lyric.share(),
-                    static_cast<long long>(corrections.size()), after.share());
+                    static_cast<long long>(corrections.size()), after.share(), lyric.offered);
     }
     return 0;
 }

@@ -81,6 +81,13 @@ class TestRubyMode : public QObject {
         set_current_row(*t.list(), 0);
         QCOMPARE(shown(lane->line()), "東(と)|+(う)|京(きょ)|+(う)|の|今日(きょ)|+(う)");
         QCOMPARE(lane->line().units[6].start_ms, 2500);
+
+        // Moving the whole line moves its mora with it.
+        t.trigger("word_mode");
+        t.trigger("nudge_later");
+        t.trigger("word_mode");
+        QCOMPARE(shown(lane->line()), "東(と)|+(う)|京(きょ)|+(う)|の|今日(きょ)|+(う)");
+        QCOMPARE(lane->line().units[1].start_ms, 1260);
     }
 
     // A click on a unit asks for its word's reading; the answer holds for
