@@ -166,6 +166,10 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     // The first key a user presses is Space, to play: it must not type into
     // the first header field, which would get the focus otherwise.
     lyric_pane->focus_list();
+    // Without a dictionary Japanese lines are timed by character: the user
+    // should know why before timing a song by it.
+    if (!readings->problem().isEmpty())
+        show_status(readings->problem());
 }
 
 MainWindow::~MainWindow() {
