@@ -7,6 +7,19 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
+
+namespace {
+
+// The processor time of this thread: on a machine busy with other work the
+// wall clock also counts the time the thread waited.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -36,12 +49,14 @@ int main(int argc, char** argv) {
     const double first_ms = double(clock.nsecsElapsed()) / 1e6;
     qsizetype count = first;
     clock.restart();
+    const double cpu_from = thread_cpu_ms();
     for (qsizetype i = 1; i < file.size(); ++i)
         count += units.units(file[i], UnitSplit::mora).size();
     const double all_ms = double(clock.nsecsElapsed()) / 1e6;
+    const double cpu_ms = thread_cpu_ms() - cpu_from;
     std::printf("%s: dictionary opened and first line analysed in %.1f ms; 10,000 lines into "
-                "%lld mora units in %.0f ms (target 1000 ms)\n",
+                "%lld mora units in %.0f ms (processor time %.0f ms; target 1000 ms)\n",
                 qPrintable(units.reading_analyser()->dictionary_folder()), first_ms,
-                static_cast<long long>(count), all_ms);
+                static_cast<long long>(count), all_ms, cpu_ms);
     return 0;
 }
