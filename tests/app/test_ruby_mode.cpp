@@ -90,6 +90,33 @@ class TestRubyMode : public QObject {
         QCOMPARE(lane->line().units[1].start_ms, 1260);
     }
 
+    // A kanji sung over several mora is wiped in proportion: by each mora's
+    // share of the reading's width, as far as that mora is sung.
+    void kanji_wiped_by_its_mora() {
+        WordLane lane;
+        WordLine line;
+        WordUnit first;
+        first.text = "今日";
+        first.ruby = "きょ";
+        first.start_ms = 1000;
+        WordUnit second;
+        second.ruby = "う";
+        second.continues_base = true;
+        second.start_ms = 1400;
+        second.end_ms = 1800;
+        line.units = {first, second};
+        lane.show_line(line, 2, {});
+        const QFontMetrics metrics(lane.font());
+        const double kyo = metrics.horizontalAdvance("きょ");
+        const double u = metrics.horizontalAdvance("う");
+        const QList<std::pair<qint64, double>> expected{
+            {900, 0.0}, {1200, kyo * 0.5 / (kyo + u)}, {1400, kyo / (kyo + u)}, {1800, 1.0}};
+        for (const auto& [ms, share] : expected) {
+            lane.show_position(ms);
+            QVERIFY2(qAbs(lane.wiped_base(0) - share) < 1e-9, qPrintable(QString::number(ms)));
+        }
+    }
+
     // A click on a unit asks for its word's reading; the answer holds for
     // the lines after it and for the next start, which reads it back from
     // the user's data folder. A reading that is no kana is refused.
