@@ -238,6 +238,11 @@ QList<WordUnit> mora_units(const QList<WordUnit>& units, qsizetype first, qsizet
 
 QList<WordLine> apply_ruby_tags(QList<WordLine> lines, const QList<RubyTag>& tags,
                                 const MoraRules& rules) {
+    // Looked up by base text: a song has hundreds of tags and thousands of
+    // unit runs to try them on.
+    QHash<QString, QList<const RubyTag*>> by_base;
+    for (const RubyTag& tag : tags)
+        by_base[tag.base].append(&tag);
     for (WordLine& line : lines) {
         QList<WordUnit> units;
         for (qsizetype i = 0; i < line.units.size();) {
@@ -251,9 +256,9 @@ QList<WordLine> apply_ruby_tags(QList<WordLine> lines, const QList<RubyTag>& tag
                 const QString base = trimmed_base(text);
                 if (base.size() > LONGEST_BASE)
                     break;
-                for (const RubyTag& tag : tags) {
-                    if (tag.base == base && in_range(tag, at)) {
-                        found = &tag;
+                for (const RubyTag* tag : by_base.value(base)) {
+                    if (in_range(*tag, at)) {
+                        found = tag;
                         found_end = end;
                         break;
                     }
