@@ -62,10 +62,13 @@ QStringList RubyLines::take_ruby_tags(const QStringList& lines) {
         body.removeLast();
     if (tags.isEmpty())
         return lines;
-    for (const QString& line : body) {
-        const QList<WordLine> with_ruby = apply_ruby_tags({units_for_timing(line)}, tags, rules);
-        timed.insert(line, with_ruby.first());
-    }
+    QList<WordLine> words;
+    words.reserve(body.size());
+    for (const QString& line : body)
+        words.append(units_for_timing(line));
+    words = apply_ruby_tags(std::move(words), tags, rules);
+    for (qsizetype row = 0; row < body.size(); ++row)
+        timed.insert(body[row], words[row]);
     return body;
 }
 
