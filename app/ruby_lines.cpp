@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 RubyLines::RubyLines(std::unique_ptr<LineUnits> units, QString problem)
     : units(std::move(units)), no_readings(std::move(problem)) {}
 
@@ -67,8 +69,14 @@ QStringList RubyLines::take_ruby_tags(const QStringList& lines) {
     for (const QString& line : body)
         words.append(units_for_timing(line));
     words = apply_ruby_tags(std::move(words), tags, rules);
-    for (qsizetype row = 0; row < body.size(); ++row)
-        timed.insert(body[row], words[row]);
+    // Only lines the file gave ruby: the others are split by their readings
+    // when shown, as in a file without ruby.
+    for (qsizetype row = 0; row < body.size(); ++row) {
+        const QList<WordUnit>& units = words[row].units;
+        if (std::any_of(units.begin(), units.end(),
+                        [](const WordUnit& unit) { return !unit.ruby.isEmpty(); }))
+            timed.insert(body[row], words[row]);
+    }
     return body;
 }
 

@@ -74,10 +74,19 @@ class TestRubyMode : public QObject {
                  qPrintable(text));
 
         t.put_lines({"別の行"});
+        // A line the file gives no ruby is split by its readings as always.
+        const QByteArray with_plain = text.toUtf8().replace("\n\n@Ruby1", "\n夜明け\n\n@Ruby1");
+        saved.close();
+        QVERIFY(saved.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        saved.write(with_plain);
+        saved.close();
         t.choose_next(saved.fileName());
         t.trigger("open_lyrics");
-        QCOMPARE(t.shown_lines(), QStringList{"[00:01.00]<00:01.00>東<00:01.50>京<00:02.00>の"
-                                              "<00:02.25>今日"});
+        QCOMPARE(t.shown_lines(), (QStringList{"[00:01.00]<00:01.00>東<00:01.50>京<00:02.00>の"
+                                               "<00:02.25>今日",
+                                               "夜明け"}));
+        set_current_row(*t.list(), 1);
+        QCOMPARE(shown(lane->line()), "夜(よ)|明(あ)|け");
         set_current_row(*t.list(), 0);
         QCOMPARE(shown(lane->line()), "東(と)|+(う)|京(きょ)|+(う)|の|今日(きょ)|+(う)");
         QCOMPARE(lane->line().units[6].start_ms, 2500);
