@@ -1,5 +1,7 @@
 #include "app/error_text.h"
 
+#include "lyrics/reading_analyser.h"
+
 #include "app/lrclib_client.h"
 #include "lyrics/file_error.h"
 #include "lyrics/lyrics_file_reader.h"
@@ -130,4 +132,16 @@ QString error_text(const LrclibError& error) {
     if (!error.detail.isEmpty())
         text += QStringLiteral(": ") + error.detail;
     return text + u')';
+}
+
+QString error_text(const AnalyserProblem& problem) {
+    switch (problem.code) {
+    case AnalyserProblem::Code::no_dictionary:
+        return QStringLiteral("読み仮名の辞書 (MeCab の mecab-ipadic-utf8) が見つからないため、"
+                              "日本語の行は文字ごとに分けます");
+    case AnalyserProblem::Code::dictionary_refused:
+        return QStringLiteral("読み仮名の辞書を開けないため、日本語の行は文字ごとに分けます (%1)")
+            .arg(problem.detail);
+    }
+    return {};
 }

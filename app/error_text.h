@@ -2,6 +2,7 @@
 
 #include <QString>
 
+struct AnalyserProblem;
 struct FileError;
 struct LrclibError;
 struct PlaybackError;
@@ -23,3 +24,6 @@ QString error_text(const PlaybackError& error);
 // Why a request to the lyrics database came to nothing, with the server's
 // own words where it gave any.
 QString error_text(const LrclibError& error);
+
+// Why Japanese lines are split by character instead of by their readings.
+QString error_text(const AnalyserProblem& problem);

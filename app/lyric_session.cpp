@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/error_text.h"
 #include "app/overwrite_question.h"
+#include "app/ruby_lines.h"
 #include "app/settings_keys.h"
 #include "lyrics/line_time_index.h"
 #include "lyrics/lrc_file.h"
@@ -26,6 +27,13 @@
 #include <algorithm>
 
 namespace {
+
+// How a status message names a unit: its text, or for a mora inside a kanji
+// (which has none of its own) its reading.
+QString unit_name(const WordUnit& unit) {
+    const QString text = unit.text.trimmed();
+    return text.isEmpty() ? unit.ruby : text;
+}
 
 // The largest shift typed in: longer than any track.
 constexpr int LARGEST_SHIFT_MS = 24 * 3600 * 1000;
@@ -274,6 +282,9 @@ std::optional<qint64> LyricSession::nudge(int row, qint64 delta_ms) {
             shift_unit_times(words->line, nudged->ms - words->line.line_tags_ms.front());
         moved.line_tags_ms.front() = nudged->ms;
         text = write_word_line(moved, words->style);
+        if (ruby)
+            ruby->moved(lines->lines().at(row), text,
+                        nudged->ms - words->line.line_tags_ms.front());
     }
     if (text != lines->lines().at(row))
         push_edit(nudge_edit(*lines, select_row(), row, text));
@@ -313,11 +324,22 @@ void LyricSession::set_word_mode(bool on) {
            : QStringLiteral("単語タイミング: オフ"));
 }
 
+void LyricSession::set_ruby_lines(RubyLines* readings) {
+    ruby = readings;
+    emit words_changed();
+}
+
+QString LyricSession::written_units(const WordLine& line) const {
+    return ruby ? ruby->written(line, word_style) : write_word_line(line, word_style);
+}
+
 WordLine LyricSession::words_of(int row) const {
     if (row < 0 || row >= lines->line_count())
         return {};
+    // A cut the user made wins over the readings' split of the same text.
     const QString& text = lines->lines().at(row);
-    WordLine line = units_for_timing(text, lines->unit_cuts(unit_text_of(text)));
+    const QStringList cuts = lines->unit_cuts(unit_text_of(text));
+    WordLine line = ruby && cuts.isEmpty() ? ruby->units_of(text) : units_for_timing(text, cuts);
     if (pending_end && pending_end->row == row && pending_end->unit < line.units.size())
         line = stamp_unit_end(std::move(line), pending_end->unit, pending_end->ms);
     return line;
@@ -350,10 +372,10 @@ std::optional<int> LyricSession::stamp_word(int row, qint64 ms) {
         else
             line.line_tags_ms.front() = line.units.first().start_ms.value_or(ms);
     }
-    push_edit(word_edit(LyricEdit::Kind::word_stamp, *lines, select_row(), row,
-                        write_word_line(line, word_style)));
+    push_edit(
+        word_edit(LyricEdit::Kind::word_stamp, *lines, select_row(), row, written_units(line)));
     emit status(QStringLiteral("「%1」を %2 にしました")
-                    .arg(line.units[unit].text.trimmed(), tag_time_text(ms)));
+                    .arg(unit_name(line.units[unit]), tag_time_text(ms)));
     return row;
 }
 
@@ -371,11 +393,11 @@ void LyricSession::end_word(int row, qint64 ms) {
         pending_end = PendingEnd{row, unit, ms};
         emit words_changed();
     } else {
-        push_edit(word_edit(LyricEdit::Kind::word_end, *lines, select_row(), row,
-                            write_word_line(line, word_style)));
+        push_edit(
+            word_edit(LyricEdit::Kind::word_end, *lines, select_row(), row, written_units(line)));
     }
     emit status(QStringLiteral("「%1」の終わりを %2 にしました")
-                    .arg(line.units[unit].text.trimmed(), tag_time_text(ms)));
+                    .arg(unit_name(line.units[unit]), tag_time_text(ms)));
 }
 
 void LyricSession::unstamp_word(int row) {
@@ -391,7 +413,7 @@ void LyricSession::unstamp_word(int row) {
         pending_end.reset();
         emit words_changed();
         emit status(
-            QStringLiteral("「%1」の終わりを取り消しました").arg(line.units[unit].text.trimmed()));
+            QStringLiteral("「%1」の終わりを取り消しました").arg(unit_name(line.units[unit])));
         return;
     }
     if (line.units[unit].end_ms)
@@ -401,11 +423,11 @@ void LyricSession::unstamp_word(int row) {
         line = clear_unit_times(std::move(line));
     else
         line.units[unit].start_ms.reset();
-    const QString text = has_unit_times(line) ? write_word_line(line, word_style)
-                                              : ms_to_tag_or_nothing(line) + line_text(line);
+    const QString text =
+        has_unit_times(line) ? written_units(line) : ms_to_tag_or_nothing(line) + line_text(line);
     push_edit(word_edit(LyricEdit::Kind::word_unstamp, *lines, select_row(), row, text));
     emit status(
-        QStringLiteral("「%1」のスタンプを取り消しました").arg(line.units[unit].text.trimmed()));
+        QStringLiteral("「%1」のスタンプを取り消しました").arg(unit_name(line.units[unit])));
 }
 
 qsizetype LyricSession::current_unit(const WordLine& line) const {
@@ -429,16 +451,15 @@ void LyricSession::split_word(int row) {
     const qsizetype unit = current_unit(line);
     if (unit < 0)
         return;
-    const QString whole = line.units[unit].text.trimmed();
+    const QString whole = unit_name(line.units[unit]);
     const std::optional<WordLine> split = split_unit_after_first_character(line, unit);
     if (!split) {
         emit status(QStringLiteral("「%1」はこれ以上分けられません").arg(whole));
         return;
     }
-    recut(
-        LyricEdit::Kind::word_split, row, *split,
-        QStringLiteral("「%1」を「%2」と「%3」に分けました")
-            .arg(whole, split->units[unit].text.trimmed(), split->units[unit + 1].text.trimmed()));
+    recut(LyricEdit::Kind::word_split, row, *split,
+          QStringLiteral("「%1」を「%2」と「%3」に分けました")
+              .arg(whole, unit_name(split->units[unit]), unit_name(split->units[unit + 1])));
 }
 
 void LyricSession::merge_word(int row) {
@@ -449,12 +470,12 @@ void LyricSession::merge_word(int row) {
     const std::optional<WordLine> merged = merge_unit_with_next(line, unit);
     if (!merged) {
         emit status(QStringLiteral("「%1」の後に結合する単語がありません")
-                        .arg(line.units[unit].text.trimmed()));
+                        .arg(unit_name(line.units[unit])));
         return;
     }
     recut(LyricEdit::Kind::word_merge, row, *merged,
           QStringLiteral("「%1」と「%2」を結合しました")
-              .arg(line.units[unit].text.trimmed(), line.units[unit + 1].text.trimmed()));
+              .arg(unit_name(line.units[unit]), unit_name(line.units[unit + 1])));
 }
 
 std::optional<qint64> LyricSession::nudge_word(int row, qint64 delta_ms) {
@@ -471,12 +492,11 @@ std::optional<qint64> LyricSession::nudge_word(int row, qint64 delta_ms) {
     line = stamp_unit_start(std::move(line), unit, moved);
     if (unit == 0 && !line.line_tags_ms.empty())
         line.line_tags_ms.front() = moved;
-    push_edit(word_edit(LyricEdit::Kind::word_nudge, *lines, select_row(), row,
-                        write_word_line(line, word_style)));
-    emit status(
-        QStringLiteral("「%1」を %2 にしました (%3%4 ms)")
-            .arg(line.units[unit].text.trimmed(), tag_time_text(moved), delta_ms > 0 ? "+" : "")
-            .arg(delta_ms));
+    push_edit(
+        word_edit(LyricEdit::Kind::word_nudge, *lines, select_row(), row, written_units(line)));
+    emit status(QStringLiteral("「%1」を %2 にしました (%3%4 ms)")
+                    .arg(unit_name(line.units[unit]), tag_time_text(moved), delta_ms > 0 ? "+" : "")
+                    .arg(delta_ms));
     return moved;
 }
 
@@ -499,6 +519,8 @@ void LyricSession::open_file(const QString& path) {
     clean_lines.reserve(read->lines.size());
     for (const QString& line : read->lines)
         clean_lines.append(trim_leading_whitespace(line));
+    if (ruby)
+        clean_lines = ruby->take_ruby_tags(clean_lines);
 
     push_edit(open_file_edit(*lines, select_row(), current_row(), read->header, clean_lines));
     // Unit edits write a line in the word tags the file came with.
@@ -547,6 +569,10 @@ bool LyricSession::save() {
     for (const auto& [value, dialect] : WORD_TAG_DIALECTS)
         if (word_tags == QLatin1StringView(value))
             saved = rewrite_word_lines(saved, dialect);
+    // The readings and the mora inside each kanji, after the lyrics.
+    if (const QStringList tags = ruby ? ruby->ruby_tag_lines_for(lines->lines()) : QStringList();
+        !tags.isEmpty())
+        saved << QString() << tags;
     if (auto written = write_file_atomically(target, lrc_bytes(lines->header(), saved, crlf));
         !written) {
         QMessageBox::warning(window, QStringLiteral("保存に失敗しました"),

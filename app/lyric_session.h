@@ -18,6 +18,7 @@ class Autosave;
 class LineTimeIndex;
 class LyricDocument;
 class QUndoStack;
+class RubyLines;
 class QWidget;
 
 // The lyric being worked on and everything that keeps it: the document, the
@@ -89,6 +90,10 @@ class LyricSession : public QObject {
     // first character, or joined with the unit after it.
     void split_word(int row);
     void merge_word(int row);
+    // Japanese lines by their readings, mora by mora under their ruby, and
+    // the @Ruby lines of files (ruby_lines.h). Without it a line is split
+    // into units as split_into_units does. The caller keeps it alive.
+    void set_ruby_lines(RubyLines* readings);
 
     // The line playing now, as the list paints it; false when it already was.
     bool show_playing_row(std::optional<int> row);
@@ -133,6 +138,8 @@ class LyricSession : public QObject {
     SelectRow select_row();
     Draft current_draft() const;
     bool asked_yes(const QString& title, const QString& text) const;
+    // A line's units written back as the line's text.
+    QString written_units(const WordLine& line) const;
 
     QWidget* window;
     QSettings settings;
@@ -157,4 +164,5 @@ class LyricSession : public QObject {
     std::optional<PendingEnd> pending_end;
     // How unit edits write a line: the file's own word tags, else compact.
     WordTagStyle word_style = default_word_tag_style(WordTagDialect::compact);
+    RubyLines* ruby = nullptr;
 };

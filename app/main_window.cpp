@@ -16,6 +16,8 @@
 #include "app/lyric_session.h"
 #include "app/playback_session.h"
 #include "app/screen_fit.h"
+#include "app/reading_dialog.h"
+#include "app/ruby_lines.h"
 #include "app/settings_dialog.h"
 #include "app/settings_keys.h"
 #include "app/transport_bar.h"
@@ -97,6 +99,8 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     calibration_player = [] { return std::make_unique<AudioPlayer>(); };
 
     lyric = new LyricSession(this);
+    readings = make_ruby_lines();
+    lyric->set_ruby_lines(readings.get());
     exporter = new DocumentExport(*lyric->document(), this);
     playback = new PlaybackSession(std::move(engine), lyric->line_times(), this);
     picture = new TrackPicture(lyric->line_times(), this);
@@ -113,6 +117,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     // In word mode the line being timed is shown above the list, large.
     word_lane = new WordLane;
     word_lane->hide();
+    connect(word_lane, &WordLane::unit_clicked, this, &MainWindow::edit_reading);
     auto* right_widget = new QWidget;
     auto* right_layout = new QVBoxLayout(right_widget);
     right_layout->setContentsMargins(0, 0, 0, 0);
@@ -149,6 +154,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 
     connect_owners();
     apply_hold_to_sing();
+    apply_unit_split();
     // Enter's release is no shortcut: it is watched for on its way to
     // whichever widget has the keyboard.
     qApp->installEventFilter(this);
@@ -160,6 +166,10 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     // The first key a user presses is Space, to play: it must not type into
     // the first header field, which would get the focus otherwise.
     lyric_pane->focus_list();
+    // Without a dictionary Japanese lines are timed by character: the user
+    // should know why before timing a song by it.
+    if (!readings->problem().isEmpty())
+        show_status(readings->problem());
 }
 
 MainWindow::~MainWindow() {
@@ -169,6 +179,8 @@ MainWindow::~MainWindow() {
     for (QObject* view : {static_cast<QObject*>(transport), static_cast<QObject*>(lyric_pane),
                           static_cast<QObject*>(waveform_view)})
         view->blockSignals(true);
+    // The session keeps a pointer to the readings, which go before it does.
+    lyric->set_ruby_lines(nullptr);
 }
 
 QWidget* MainWindow::build_left_pane() {
@@ -461,6 +473,52 @@ void MainWindow::stamp_time() {
     playback->hold_row_until_next(next);
 }
 
+void MainWindow::apply_unit_split() {
+    using namespace settings_keys;
+    const QString split = stored_text(settings, UNIT_SPLIT);
+    const MoraRules rules{stored_int(settings, MORA_JOIN_SMALL_KANA) != 0,
+                          stored_int(settings, MORA_JOIN_LONG_VOWEL) != 0,
+                          stored_int(settings, MORA_SPLIT_N) != 0,
+                          stored_int(settings, MORA_SPLIT_SOKUON) != 0};
+    readings->set_split(split == QLatin1StringView("character") ? UnitSplit::character
+                        : split == QLatin1StringView("word")    ? UnitSplit::word
+                                                                : UnitSplit::mora,
+                        rules);
+    show_word_lane();
+}
+
+void MainWindow::edit_reading(qsizetype unit) {
+    const int row = lyric_pane->selected_row();
+    if (row < 0 || row >= lyric->document()->line_count())
+        return;
+    const std::optional<AnalysedWord> word =
+        readings->word_at(lyric->document()->lines().at(row), unit);
+    if (!word) {
+        // Without a dictionary there are no readings to correct: say why.
+        show_status(readings->problem().isEmpty() ? QStringLiteral("この単位には読みがありません")
+                                                  : readings->problem());
+        return;
+    }
+    ReadingDialog dialog(word->text, word->reading, word->alternatives, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString reading = dialog.chosen_reading();
+    readings->correct_reading(word->text, reading);
+    QString problem;
+    const QString folder = QFileInfo(user_readings_path()).absolutePath();
+    if (!QDir().mkpath(folder) || !readings->user_readings().save(user_readings_path(), &problem)) {
+        show_status(QStringLiteral("読みを直しましたが、保存できませんでした (%1)")
+                        .arg(problem.isEmpty() ? folder : problem));
+    } else if (reading.isEmpty()) {
+        show_status(QStringLiteral("「%1」を辞書の読みに戻しました").arg(word->text));
+    } else {
+        show_status(
+            QStringLiteral("「%1」の読みを「%2」にしました (以後の行とファイルにも使います)")
+                .arg(word->text, reading));
+    }
+    show_word_lane();
+}
+
 void MainWindow::apply_hold_to_sing() {
     hold_to_sing = stored_int(settings, settings_keys::HOLD_TO_SING) != 0;
     // Held down, Enter is one unit: its repeats must not stamp the next ones.
@@ -612,6 +670,11 @@ void MainWindow::open_settings() {
         colour(WAVE_BG_COLOR), this, stored_int(settings, TAP_COMPENSATION), calibration_player,
         stored_text(settings, WORD_TAG_FORMAT), stored_int(settings, HOLD_TO_SING) != 0);
     dialog.set_karaoke_tag(stored_text(settings, ASS_KARAOKE));
+    dialog.set_unit_split(stored_text(settings, UNIT_SPLIT),
+                          MoraRules{stored_int(settings, MORA_JOIN_SMALL_KANA) != 0,
+                                    stored_int(settings, MORA_JOIN_LONG_VOWEL) != 0,
+                                    stored_int(settings, MORA_SPLIT_N) != 0,
+                                    stored_int(settings, MORA_SPLIT_SOKUON) != 0});
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -625,6 +688,12 @@ void MainWindow::open_settings() {
     settings.setValue(HOLD_TO_SING.name, chosen.hold_to_sing ? 1 : 0);
     apply_hold_to_sing();
     settings.setValue(ASS_KARAOKE.name, chosen.karaoke_tag);
+    settings.setValue(UNIT_SPLIT.name, chosen.unit_split);
+    settings.setValue(MORA_SPLIT_SOKUON.name, chosen.mora_rules.split_sokuon ? 1 : 0);
+    settings.setValue(MORA_SPLIT_N.name, chosen.mora_rules.split_moraic_n ? 1 : 0);
+    settings.setValue(MORA_JOIN_SMALL_KANA.name, chosen.mora_rules.join_small_kana ? 1 : 0);
+    settings.setValue(MORA_JOIN_LONG_VOWEL.name, chosen.mora_rules.join_long_vowel ? 1 : 0);
+    apply_unit_split();
     apply_font_size(chosen.size);
     fit_to_screen();
 

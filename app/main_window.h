@@ -18,6 +18,7 @@ class LyricPane;
 class DocumentExport;
 class LyricSession;
 class PlaybackSession;
+class RubyLines;
 class QAction;
 class QLabel;
 class QSplitter;
@@ -103,6 +104,11 @@ class MainWindow : public QMainWindow {
     // Split or merge the unit being timed; only in word mode.
     void recut_word(void (LyricSession::*recut)(int row));
     void apply_hold_to_sing();
+    // The stored unit split and mora rules, for the lines not timed yet.
+    void apply_unit_split();
+    // The reading of the word under a unit of the lane, corrected by the
+    // user and remembered for later lines, files and runs.
+    void edit_reading(qsizetype unit);
     // The lyrics database: find lyrics for the track, and give them back.
     void lrclib_search();
     void lrclib_publish();
@@ -123,6 +129,8 @@ class MainWindow : public QMainWindow {
     PlayerFactory calibration_player;
 
     LyricSession* lyric = nullptr;
+    // Readings of Japanese lines: held here, lent to the lyric session.
+    std::unique_ptr<RubyLines> readings;
     DocumentExport* exporter = nullptr;
     PlaybackSession* playback = nullptr;
     TrackPicture* picture = nullptr;

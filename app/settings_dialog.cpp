@@ -115,6 +115,25 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     hold_to_sing_box->setChecked(hold_to_sing);
     layout->addWidget(hold_to_sing_box);
 
+    layout->addWidget(new QLabel("分割単位:"));
+    unit_split_combo = new QComboBox;
+    unit_split_combo->setObjectName(QStringLiteral("unit_split"));
+    for (const settings_keys::UnitSplitChoice& choice : settings_keys::UNIT_SPLIT_CHOICES)
+        unit_split_combo->addItem(QString::fromUtf8(choice.label),
+                                  QString::fromLatin1(choice.value));
+    layout->addWidget(unit_split_combo);
+    const auto mora_box = [layout](const char* label, const char* name) {
+        auto* box = new QCheckBox(QString::fromUtf8(label));
+        box->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(box);
+        return box;
+    };
+    sokuon_box = mora_box("促音を分ける (っ を 1 拍に)", "mora_split_sokuon");
+    moraic_n_box = mora_box("撥音を分ける (ん を 1 拍に)", "mora_split_n");
+    small_kana_box = mora_box("小さい仮名は前の拍に付ける", "mora_join_small_kana");
+    long_vowel_box = mora_box("長音 (ー) は前の拍に付ける", "mora_join_long_vowel");
+    set_unit_split(QStringLiteral("mora"), MoraRules());
+
     layout->addWidget(new QLabel("打鍵補正 (ms):"));
     auto* tap_row = new QHBoxLayout;
     tap_compensation_spin = new QSpinBox;
@@ -175,7 +194,18 @@ ChosenSettings SettingsDialog::get_settings() const {
             tap_compensation_spin->value(),
             word_tag_combo->currentData().toString(),
             hold_to_sing_box->isChecked(),
-            karaoke_combo->currentData().toString()};
+            karaoke_combo->currentData().toString(),
+            unit_split_combo->currentData().toString(),
+            MoraRules{small_kana_box->isChecked(), long_vowel_box->isChecked(),
+                      moraic_n_box->isChecked(), sokuon_box->isChecked()}};
+}
+
+void SettingsDialog::set_unit_split(const QString& split, const MoraRules& rules) {
+    unit_split_combo->setCurrentIndex(std::max(0, unit_split_combo->findData(split)));
+    sokuon_box->setChecked(rules.split_sokuon);
+    moraic_n_box->setChecked(rules.split_moraic_n);
+    small_kana_box->setChecked(rules.join_small_kana);
+    long_vowel_box->setChecked(rules.join_long_vowel);
 }
 
 void SettingsDialog::set_karaoke_tag(const QString& tag) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lyrics/mora_split.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -21,7 +23,9 @@ struct ChosenSettings {
     int tap_compensation_ms = 0;
     QString word_tag_format; // a WORD_TAG_CHOICES value
     bool hold_to_sing = false;
-    QString karaoke_tag = QStringLiteral("kf"); // how ASS exports sweep a word
+    QString karaoke_tag = QStringLiteral("kf");  // how ASS exports sweep a word
+    QString unit_split = QStringLiteral("mora"); // a UNIT_SPLIT_CHOICES value
+    MoraRules mora_rules;
 };
 
 // Edits the lyric font size, the line end of written files and the two
@@ -43,6 +47,8 @@ class SettingsDialog : public QDialog {
     ChosenSettings get_settings() const;
     // "k", "kf" or "ko"; anything else shows the default, \kf.
     void set_karaoke_tag(const QString& tag);
+    // A UNIT_SPLIT_CHOICES value (anything else shows per mora) and the rules.
+    void set_unit_split(const QString& split, const MoraRules& rules);
 
   public slots:
     void select_wave_color();
@@ -61,6 +67,11 @@ class SettingsDialog : public QDialog {
     QCheckBox* hold_to_sing_box = nullptr;
     QSpinBox* tap_compensation_spin = nullptr;
     QComboBox* karaoke_combo = nullptr;
+    QComboBox* unit_split_combo = nullptr;
+    QCheckBox* sokuon_box = nullptr;
+    QCheckBox* moraic_n_box = nullptr;
+    QCheckBox* small_kana_box = nullptr;
+    QCheckBox* long_vowel_box = nullptr;
     QPushButton* btn_measure = nullptr;
 
   private:

@@ -53,6 +53,25 @@ inline constexpr TextKey WORD_TAG_FORMAT{"word_tag_format", ""};
 // In word mode, Enter held down is the unit sung: pressed stamps its start,
 // released its end. Off: each press starts the next unit.
 inline constexpr IntKey HOLD_TO_SING{"hold_to_sing", 0};
+// How a Japanese line is cut into the units word mode times: "mora" (by its
+// readings, each kanji under its ruby), "character" or "word". Latin words
+// are one unit each in every case.
+struct UnitSplitChoice {
+    const char* value;
+    const char* label;
+};
+inline constexpr UnitSplitChoice UNIT_SPLIT_CHOICES[] = {
+    {"mora", "モーラごと (読み仮名で)"},
+    {"character", "文字ごと"},
+    {"word", "単語ごと"},
+};
+inline constexpr TextKey UNIT_SPLIT{"unit_split", "mora"};
+// The mora rules (1 on, 0 off): っ and ん a beat of their own, small kana
+// and ー with the mora before.
+inline constexpr IntKey MORA_SPLIT_SOKUON{"mora_split_sokuon", 1};
+inline constexpr IntKey MORA_SPLIT_N{"mora_split_n", 1};
+inline constexpr IntKey MORA_JOIN_SMALL_KANA{"mora_join_small_kana", 1};
+inline constexpr IntKey MORA_JOIN_LONG_VOWEL{"mora_join_long_vowel", 1};
 // How an ASS export sweeps each timed unit: "k", "kf" or "ko".
 inline constexpr TextKey ASS_KARAOKE{"ass_karaoke_tag", "kf"};
 

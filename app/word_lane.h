@@ -3,13 +3,16 @@
 #include "lyrics/word_line.h"
 
 #include <QList>
+#include <QRect>
 #include <QWidget>
 
 #include <optional>
 
 // The line being timed unit by unit, large: each unit with its time beneath,
 // the next unit to stamp framed, units whose times are out of order in red,
-// and while playing a karaoke wipe over the units already sung.
+// and while playing a karaoke wipe over the units already sung. A Japanese
+// line timed by mora shows each reading's mora above its kanji, framed one
+// by one, and wipes the kanji in proportion to the mora sung.
 class WordLane : public QWidget {
     Q_OBJECT
 
@@ -28,13 +31,23 @@ class WordLane : public QWidget {
     qsizetype next_unit() const { return next; }
     // How much of each unit the wipe has covered, 0 to 1.
     double wiped(qsizetype unit) const;
+    // How much of the base text of the ruby group starting at `first` the
+    // wipe has covered, 0 to 1.
+    double wiped_base(qsizetype first) const;
+
+  signals:
+    // The user clicked a unit: its reading is the user's to correct.
+    void unit_clicked(qsizetype unit);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     WordLine shown;
     qsizetype next = 0;
     QList<qsizetype> faults;
     std::optional<qint64> position;
+    // Where each unit was last drawn, for the clicks.
+    QList<QRect> unit_boxes;
 };

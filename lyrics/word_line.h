@@ -21,6 +21,14 @@ struct WordUnit {
     // The spaces written after the end tag, kept so that a gap comes back as
     // the file had it; they are no part of any unit's text.
     QString after_end;
+    // The reading sung over this unit (a mora or more) where the text is not
+    // read as written: a kanji's ruby. Empty for kana, Latin and marks.
+    QString ruby = {};
+    // The second or later mora of one ruby base: the base's characters are
+    // in the first unit, this one only times a further part of its reading
+    // (and holds what follows the base, a mark or a space). A format that
+    // cannot time inside a kanji writes it as part of the unit before.
+    bool continues_base = false;
     bool operator==(const WordUnit&) const = default;
 };
 

@@ -20,6 +20,8 @@ packages=(
   libpulse-dev
   # lyric files in legacy encodings (Shift_JIS, EUC-JP, ...)
   libicu-dev
+  # readings of Japanese lines (MeCab and its IPA dictionary in UTF-8)
+  libmecab-dev mecab-ipadic-utf8
   # SHA-256 for the lrclib publish challenge (much faster than Qt's own)
   libssl-dev
   # a font with Japanese glyphs, or every label shows boxes
@@ -42,7 +44,8 @@ packages=(
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    bench) packages+=(hyperfine time imagemagick) ;;
+    # the second dictionary the reading measure compares
+    bench) packages+=(hyperfine time imagemagick mecab-naist-jdic) ;;
     # dpkg-shlibdeps reads the package's dependencies off the executable
     package) packages+=(dpkg-dev lintian) ;;
     *) echo "install_deps.sh: unknown group $group (fuzz, bench, package)" >&2; exit 2 ;;

@@ -292,6 +292,15 @@ void TestSettings::acceptance_stores_applies_and_reports() {
     // And the ASS karaoke sweep, here the untouched \kf.
     if (!expected.contains("ass_karaoke_tag"))
         expected["ass_karaoke_tag"] = "kf";
+    // And how Japanese lines are cut into units: per mora, by the usual rules.
+    const Store unit_defaults{{"unit_split", "mora"},
+                              {"mora_split_sokuon", 1},
+                              {"mora_split_n", 1},
+                              {"mora_join_small_kana", 1},
+                              {"mora_join_long_vowel", 1}};
+    for (auto it = unit_defaults.cbegin(); it != unit_defaults.cend(); ++it)
+        if (!expected.contains(it.key()))
+            expected[it.key()] = it.value();
     for (const QString& key : expected.keys())
         expected[key] = expected[key].toString();
     QCOMPARE(written, expected);

@@ -54,6 +54,8 @@ class TestWordMode : public QObject {
     // Each is one undo step, Enter stamps the units as cut, and a line of
     // the same text is cut the same way.
     void units_are_cut_by_keys_and_bars() {
+        // By character: the cuts are the same whether a dictionary is installed.
+        IsolatedSettings::store().setValue(settings_keys::UNIT_SPLIT.name, "character");
         WindowUnderTest t;
         QVERIFY(show_and_activate(*t.window));
         t.open_track();

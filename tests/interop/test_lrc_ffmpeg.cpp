@@ -1,5 +1,7 @@
 #include "lyrics/lrc_file.h"
+#include "lyrics/ruby_tags.h"
 #include "lyrics/time_tag.h"
+#include "lyrics/word_line_format.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +86,7 @@ class TestLrcFfmpeg : public QObject {
   private slots:
     void ffmpeg_reads_our_file_data();
     void ffmpeg_reads_our_file();
+    void ruby_lines_leave_the_base_text();
 };
 
 void TestLrcFfmpeg::ffmpeg_reads_our_file_data() {
@@ -117,6 +120,38 @@ void TestLrcFfmpeg::ffmpeg_reads_our_file() {
     QVERIFY(demuxed.has_value());
     QCOMPARE(demuxed->title, header.ti);
     QCOMPARE(demuxed->artist, header.ar);
+    QVERIFY2(demuxed->cues == expected, qPrintable(describe(demuxed->cues)));
+}
+
+// A reader without ruby sees the lyric line with its word tags, the kanji
+// timed at its first mora, and no cue for the @Ruby lines after the lyrics.
+void TestLrcFfmpeg::ruby_lines_leave_the_base_text() {
+    WordLine line;
+    line.line_tags_ms = {1000};
+    const auto mora = [](const QString& text, const QString& ruby, qint64 ms, bool continues) {
+        WordUnit unit;
+        unit.text = text;
+        unit.ruby = ruby;
+        unit.start_ms = ms;
+        unit.continues_base = continues;
+        return unit;
+    };
+    line.units = {mora("東", "と", 1000, false), mora("", "う", 1250, true),
+                  mora("京", "きょ", 1500, false), mora("", "う", 1750, true)};
+    line.units.last().end_ms = 2000;
+    const QString body =
+        write_word_line(base_units(line), default_word_tag_style(WordTagDialect::compact));
+    QStringList lines{body, QString()};
+    lines << ruby_tag_lines({line});
+    QCOMPARE(lines.size(), 4);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("ruby.lrc");
+    QVERIFY(write_file_atomically(path, lrc_bytes(LrcHeader{}, lines, false)).has_value());
+    const auto demuxed = demux(path);
+    QVERIFY(demuxed.has_value());
+    const std::vector<Cue> expected{{1000, QStringLiteral("<00:01.00>東<00:01.50>京<00:02.00>")}};
     QVERIFY2(demuxed->cues == expected, qPrintable(describe(demuxed->cues)));
 }
 
