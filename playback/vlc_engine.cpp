@@ -208,7 +208,16 @@ void VlcEngine::set_time_ms(qint64 ms) {
     libvlc_media_player_set_time(player.get(), std::max<qint64>(ms - priming_ms, 0));
 }
 int VlcEngine::set_rate(float rate) {
-    return libvlc_media_player_set_rate(player.get(), rate);
+    const int refused = libvlc_media_player_set_rate(player.get(), rate);
+    // A rate changed while paused leaves libVLC's clock rescaled around a
+    // moment from before the pause, so the audio it dates after the next play
+    // is due well before it is handed over (at a faster rate: our output
+    // drops it, and the start is never heard) or well after (slower: the sound
+    // starts late). A seek to where it stands makes that clock start afresh.
+    if (refused == 0 && libvlc_media_player_get_state(player.get()) == libvlc_Paused)
+        libvlc_media_player_set_time(
+            player.get(), std::max<libvlc_time_t>(libvlc_media_player_get_time(player.get()), 0));
+    return refused;
 }
 void VlcEngine::set_volume(int volume) {
     volume_level = volume;

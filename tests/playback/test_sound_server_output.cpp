@@ -112,6 +112,30 @@ bool write_click_track(const QString& path) {
     return true;
 }
 
+// A 1 kHz tone from each start to its end, silence between: a short one
+// near the start of the track, where a start that skips shows first, and a
+// long one a second in.
+constexpr double TONE_TRACK_MS = 3000;
+struct Tone {
+    double from_ms;
+    double to_ms;
+};
+constexpr Tone TONES[] = {{200, 300}, {1000, TONE_TRACK_MS}};
+// From play to the first sound, beyond where it lies in the track: the
+// server's buffer and the engine's start (about 10 ms here).
+constexpr double START_DELAY_MS = 100;
+bool write_tones(const QString& path) {
+    std::vector<qint16> samples(std::size_t(TONE_TRACK_MS * TRACK_RATE / 1000));
+    for (const Tone& tone : TONES) {
+        const auto first = std::size_t(tone.from_ms * TRACK_RATE / 1000);
+        const auto last = std::min(samples.size(), std::size_t(tone.to_ms * TRACK_RATE / 1000));
+        for (std::size_t i = first; i < last; ++i)
+            samples[i] = qint16(
+                std::lround(16000 * std::sin(2 * M_PI * 1000.0 * double(i - first) / TRACK_RATE)));
+    }
+    return write_wav(path, samples, TRACK_RATE);
+}
+
 // The click of the track whose following gap this is.
 std::optional<int> click_before_gap(double gap_ms) {
     for (int k = 0; k + 1 < CLICKS; ++k)
@@ -172,6 +196,16 @@ class Recording {
             last_sound = i;
         }
         return found;
+    }
+
+    // When the first sound between the two moments was heard.
+    std::optional<double> first_sound(double from_ms, double to_ms) const {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double at = heard_at(i);
+            if (at >= from_ms && at < to_ms && std::abs(int(samples[i])) >= AUDIBLE)
+                return at;
+        }
+        return std::nullopt;
     }
 
     int loudest(double from_ms, double to_ms) const {
@@ -332,6 +366,7 @@ class TestSoundServerOutput : public QObject {
     std::unique_ptr<QProcess> server; // its destructor ends the server, whatever happens
     QByteArray sink;
     QString track;
+    QString tones;
     std::unique_ptr<MonitorRecorder> recorder; // goes before the server
 
     QByteArray pactl(const QStringList& arguments) {
@@ -344,9 +379,9 @@ class TestSoundServerOutput : public QObject {
     }
 
     // A player with the track loaded, standing at its start.
-    std::unique_ptr<AudioPlayer> loaded_player() {
+    std::unique_ptr<AudioPlayer> loaded_player(const QString& path = {}) {
         auto player = std::make_unique<AudioPlayer>();
-        if (player->load(track))
+        if (player->load(path.isEmpty() ? track : path))
             return nullptr;
         if (!wait_until([&] { return player->media_player().state() == EngineState::Paused; },
                         10000))
@@ -372,6 +407,8 @@ class TestSoundServerOutput : public QObject {
         sink = "kantrel_sound_test_" + QByteArray::number(QCoreApplication::applicationPid());
         track = dir + "/clicks.wav";
         QVERIFY(write_click_track(track));
+        tones = dir + "/tones.wav";
+        QVERIFY(write_tones(tones));
 
         // Every client in this process (the player's output, the recorder,
         // pactl) talks to the private server only, and none starts one.
@@ -497,6 +534,69 @@ class TestSoundServerOutput : public QObject {
         for (std::size_t i = 0; i < after.size(); ++i)
             QVERIFY2(click_before_gap(after[i]) == std::optional<int>(6 + int(i)),
                      qPrintable("gaps after the resume: " + describe(after)));
+    }
+
+    // A speed chosen while standing at the start, before the first play
+    // (one, or one after another): each tone of the track is heard where it
+    // lies, at that speed, from play on, and the clock shows its place then.
+    // (Clicks would not do here: the time-stretcher drops or doubles a click
+    // this short.)
+    void speed_set_while_paused_starts_where_it_stands_data() {
+        QTest::addColumn<QList<double>>("rates");
+        QTest::newRow("1.0x untouched") << QList<double>{};
+        QTest::newRow("0.5x") << QList<double>{0.5};
+        QTest::newRow("0.75x") << QList<double>{0.75};
+        QTest::newRow("1.5x") << QList<double>{1.5};
+        QTest::newRow("2.0x") << QList<double>{2.0};
+        QTest::newRow("1.5x then back to 1.0x") << QList<double>{1.5, 1.0};
+        QTest::newRow("0.5x then 2.0x") << QList<double>{0.5, 2.0};
+    }
+    void speed_set_while_paused_starts_where_it_stands() {
+        QFETCH(QList<double>, rates);
+        auto player = loaded_player(tones);
+        QVERIFY(player);
+        for (double rate : rates) {
+            player->set_rate(rate);
+            sleep_ms(300); // a user types one speed, then the next
+        }
+        const double rate = player->get_rate();
+
+        const double started = now_ms();
+        player->play_pause();
+        // The clock as the window reads it, to compare with what was heard.
+        std::vector<std::pair<double, qint64>> shown;
+        const double until = started + TONES[1].from_ms / rate + 1200;
+        while (now_ms() < until) {
+            shown.emplace_back(now_ms(), player->get_time_ms());
+            sleep_ms(2);
+        }
+        const Recording recording = recorder->through(now_ms());
+        double looked_from = started;
+        for (const Tone& tone : TONES) {
+            const double due = started + tone.from_ms / rate;
+            const std::optional<double> onset = recording.first_sound(looked_from, now_ms());
+            QVERIFY2(onset,
+                     qPrintable(QString("the tone at %1 ms was not heard").arg(tone.from_ms)));
+            // A track skipped at the start makes a tone come early (or not at
+            // all); a clock started ahead of the sound makes it late.
+            QVERIFY2(*onset - due >= -20 && *onset - due <= START_DELAY_MS,
+                     qPrintable(QString("the tone at %1 ms was heard %2 ms after its place")
+                                    .arg(tone.from_ms)
+                                    .arg(*onset - due)));
+            looked_from = started + (tone.to_ms + 100) / rate;
+            // The clock holds its standing answer until the engine's first
+            // refresh, a quarter of a second after play: only the later tone
+            // tells whether it runs with the sound.
+            if (tone.from_ms < 500)
+                continue;
+            const auto at = std::lower_bound(shown.begin(), shown.end(), *onset,
+                                             [](const auto& s, double t) { return s.first < t; });
+            QVERIFY(at != shown.end());
+            QVERIFY2(std::abs(double(at->second) - tone.from_ms) <= 40,
+                     qPrintable(QString("the clock showed %1 when the tone at %2 ms was heard")
+                                    .arg(at->second)
+                                    .arg(tone.from_ms)));
+        }
     }
 
     // A seek made while playing: what follows is the track from the new place,
