@@ -4,6 +4,7 @@
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +37,26 @@ std::int64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// How long until a frame written now is heard, from the server's latest
+// timing report moved on by the time since it was made. pa_stream_get_latency
+// answers from a smoothed clock instead, which ran on through a stall of the
+// server and for seconds afterwards said 0, then climbed by 90 ms: every
+// frame in that time was placed by a wrong moment. A report that no longer
+// holds (after a flush or a cork) gives nothing.
+std::optional<std::int64_t> reported_delay_us(pa_stream* stream, bool advancing) {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt)
+        return std::nullopt;
+    constexpr std::int64_t BYTES_PER_SECOND = std::int64_t(PulseOutput::RATE) * FRAME_BYTES;
+    // Negative after an underrun: the server has read past what was
+    // written, and drops what lands behind its read index.
+    const std::int64_t buffered = timing->write_index - timing->read_index;
+    std::int64_t delay = buffered * 1'000'000 / BYTES_PER_SECOND + std::int64_t(timing->sink_usec);
+    if (advancing)
+        delay -= std::int64_t(pa_timeval_age(&timing->timestamp));
+    return delay;
 }
 
 void drop(pa_operation* operation) {
@@ -225,12 +246,14 @@ void PulseOutput::write(std::size_t bytes) {
     if (frames == 0)
         return;
     scratch.resize(frames * CHANNELS);
+    std::optional<std::int64_t> delay = reported_delay_us(stream.get(), !corked);
     pa_usec_t latency = 0;
     int negative = 0;
+    if (!delay && pa_stream_get_latency(stream.get(), &latency, &negative) == 0)
+        delay = negative ? -std::int64_t(latency) : std::int64_t(latency);
     std::size_t audio = 0;
-    if (pa_stream_get_latency(stream.get(), &latency, &negative) == 0) {
-        const auto delay = static_cast<std::int64_t>(latency);
-        audio = queue.fill(scratch.data(), frames, now_us() + (negative ? -delay : delay));
+    if (delay) {
+        audio = queue.fill(scratch.data(), frames, now_us() + *delay);
     } else {
         // No timing from the server yet: silence, until it says when a frame is heard.
         std::fill(scratch.begin(), scratch.end(), std::int16_t(0));
