@@ -124,12 +124,12 @@ bool PulseOutput::lost() const {
 bool PulseOutput::reconnect(int timeout_ms) {
     LoopLock lock(loop.get());
     forget_connection();
+    corked = true; // as every new stream starts
+    idle_frames = 0;
     if (open(timeout_ms))
         return false;
     // What libVLC handed over meanwhile keeps its dates: the part still due
     // is played, the rest dropped as overdue.
-    corked = true;
-    idle_frames = 0;
     if (!paused && !queue.empty())
         set_corked(false);
     return true;
@@ -279,13 +279,16 @@ void PulseOutput::set_corked(bool cork) {
         return;
     corked = cork;
     idle_frames = 0;
-    drop(pa_stream_cork(stream.get(), cork ? 1 : 0, nullptr, nullptr));
+    // No stream while a lost server is being looked for again: the new one
+    // starts corked, and reconnect() uncorks it.
+    if (stream)
+        drop(pa_stream_cork(stream.get(), cork ? 1 : 0, nullptr, nullptr));
 }
 
 void PulseOutput::play(const void* samples, unsigned frames, std::int64_t due_us) {
     LoopLock lock(loop.get());
     // A stream the server dropped takes nothing: the queue would only grow.
-    if (frames == 0 || pa_stream_get_state(stream.get()) != PA_STREAM_READY)
+    if (frames == 0 || !stream || pa_stream_get_state(stream.get()) != PA_STREAM_READY)
         return;
     queue.push(static_cast<const std::int16_t*>(samples), frames, due_us);
     if (awaiting_first) {
@@ -320,7 +323,8 @@ void PulseOutput::flush() {
     ++flushes;
     awaiting_first = true;
     first_due_us.reset();
-    drop(pa_stream_flush(stream.get(), nullptr, nullptr));
+    if (stream)
+        drop(pa_stream_flush(stream.get(), nullptr, nullptr));
 }
 
 void PulseOutput::drain() {
