@@ -44,7 +44,10 @@ class TestUnansweredSoundServer : public QObject {
     void loading_costs_one_bounded_attempt_and_plays_on() {
         QElapsedTimer waited;
         waited.start();
+        // libVLC makes its output with the player: none may wait on the server.
         AudioPlayer player;
+        QCOMPARE_LT(waited.elapsed(), 1500);
+        waited.restart();
         QVERIFY(!player.load(track));
         // Two seconds for the server to answer, and a little for libVLC.
         QCOMPARE_LT(waited.elapsed(), 2500);
