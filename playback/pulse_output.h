@@ -27,6 +27,8 @@ class PulseOutput {
   public:
     static constexpr int RATE = 48000;
     static constexpr int CHANNELS = 2;
+    // One attempt to reach the server, start-up included.
+    static constexpr int CONNECT_TIMEOUT_MS = 2000;
 
     // Why connect() gave no output.
     enum class Failure {
@@ -47,8 +49,6 @@ class PulseOutput {
     // (libVLC's callbacks keep pointing here); false, and still lost, while no
     // server answers within `timeout_ms`.
     bool reconnect(int timeout_ms = CONNECT_TIMEOUT_MS);
-
-    static constexpr int CONNECT_TIMEOUT_MS = 2000;
 
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
