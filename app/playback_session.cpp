@@ -26,6 +26,19 @@ constexpr qint64 AUDITION_LEAD_MS = 1000;
 // A replay starts a little before the line, as a singer takes a breath.
 constexpr qint64 REPLAY_LEAD_MS = 500;
 
+QString sound_notice_text(SoundNotice notice) {
+    switch (notice) {
+    case SoundNotice::ServerUnanswered:
+        return QStringLiteral("サウンドサーバーが応答しないため、サウンドカードに直接出力します");
+    case SoundNotice::SoundLost:
+        return QStringLiteral(
+            "サウンドサーバーとの接続が切れたため、音が出ていません (再生し直すと再接続します)");
+    case SoundNotice::SoundBack:
+        return QStringLiteral("サウンドサーバーに再接続しました");
+    }
+    return {};
+}
+
 } // namespace
 
 PlaybackSession::PlaybackSession(std::unique_ptr<AudioEngine> engine,
@@ -210,6 +223,10 @@ void PlaybackSession::tick() {
     // position, whose readings stay in the order they always had.
     if (const auto failed = player->take_error())
         emit status(error_text(*failed));
+    // The clock runs on whether or not the sound is heard: where it goes is
+    // news of its own.
+    if (const auto notice = player->take_sound_notice())
+        emit status(sound_notice_text(*notice));
 }
 
 void PlaybackSession::show_position() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/sound_notice.h"
+
 #include <QtGlobal>
 
 #include <chrono>
@@ -58,6 +60,10 @@ class AudioEngine {
     virtual std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const {
         return std::nullopt;
     }
+
+    // What changed about where the sound goes since the last call, one
+    // piece of news a call; asked with every tick of the window.
+    virtual std::optional<SoundNotice> take_sound_notice() { return std::nullopt; }
 
     // The monotonic clock the player interpolates positions with; a stand-in
     // engine replaces it so that tests control time.

@@ -231,6 +231,10 @@ std::optional<PlaybackError> AudioPlayer::take_error() {
     return std::nullopt;
 }
 
+std::optional<SoundNotice> AudioPlayer::take_sound_notice() {
+    return player->take_sound_notice();
+}
+
 void AudioPlayer::restart_clock() {
     Clock& c = *clock;
     c.running = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/playback_error.h"
+#include "playback/sound_notice.h"
 
 #include <QString>
 
@@ -43,6 +44,8 @@ class AudioPlayer {
     // out not to be playable, or the engine gave up on it. Each is reported
     // once; the window polls this with its tick.
     std::optional<PlaybackError> take_error();
+    // News about where the sound goes (see SoundNotice), polled the same way.
+    std::optional<SoundNotice> take_sound_notice();
 
     // The media player itself, for the window's direct volume call.
     AudioEngine& media_player() { return *player; }

@@ -4,6 +4,7 @@
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +24,6 @@ constexpr std::int64_t IDLE_FRAMES_BEFORE_CORK = PulseOutput::RATE;
 // A drain waits for the last queued frame's date, but never longer than this
 // beyond it (a server that stopped asking for data).
 constexpr auto DRAIN_GRACE = std::chrono::milliseconds(500);
-constexpr pa_usec_t CONNECT_TIMEOUT_USEC = 2'000'000;
 
 struct TimerRelease {
     pa_mainloop_api* api;
@@ -37,6 +37,26 @@ std::int64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// How long until a frame written now is heard, from the server's latest
+// timing report moved on by the time since it was made. pa_stream_get_latency
+// answers from a smoothed clock instead, which ran on through a stall of the
+// server and for seconds afterwards said 0, then climbed by 90 ms: every
+// frame in that time was placed by a wrong moment. A report that no longer
+// holds (after a flush or a cork) gives nothing.
+std::optional<std::int64_t> reported_delay_us(pa_stream* stream, bool advancing) {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt)
+        return std::nullopt;
+    constexpr std::int64_t BYTES_PER_SECOND = std::int64_t(PulseOutput::RATE) * FRAME_BYTES;
+    // Negative after an underrun: the server has read past what was
+    // written, and drops what lands behind its read index.
+    const std::int64_t buffered = timing->write_index - timing->read_index;
+    std::int64_t delay = buffered * 1'000'000 / BYTES_PER_SECOND + std::int64_t(timing->sink_usec);
+    if (advancing)
+        delay -= std::int64_t(pa_timeval_age(&timing->timestamp));
+    return delay;
 }
 
 void drop(pa_operation* operation) {
@@ -77,52 +97,103 @@ PulseOutput::~PulseOutput() {
     // No callback may run while the stream and the context go.
     if (loop)
         pa_threaded_mainloop_stop(loop.get());
+    forget_connection();
 }
 
-std::unique_ptr<PulseOutput> PulseOutput::connect() {
+std::unique_ptr<PulseOutput> PulseOutput::connect(Failure* failure, int timeout_ms) {
+    if (failure != nullptr)
+        *failure = Failure::NoServer;
     std::unique_ptr<PulseOutput> output(new PulseOutput);
     output->loop.reset(pa_threaded_mainloop_new());
-    if (!output->loop)
+    if (!output->loop || pa_threaded_mainloop_start(output->loop.get()) < 0)
         return nullptr;
-    pa_threaded_mainloop* loop = output->loop.get();
-    output->context.reset(pa_context_new(pa_threaded_mainloop_get_api(loop), "Kantrel"));
-    if (!output->context)
+    LoopLock lock(output->loop.get());
+    if (const std::optional<Failure> failed = output->open(timeout_ms)) {
+        if (failure != nullptr)
+            *failure = *failed;
         return nullptr;
-    pa_context* context = output->context.get();
+    }
+    return output;
+}
+
+bool PulseOutput::lost() const {
+    LoopLock lock(loop.get());
+    return dropped || !stream || pa_stream_get_state(stream.get()) != PA_STREAM_READY;
+}
+
+bool PulseOutput::reconnect(int timeout_ms) {
+    LoopLock lock(loop.get());
+    forget_connection();
+    corked = true; // as every new stream starts
+    idle_frames = 0;
+    if (open(timeout_ms))
+        return false;
+    // What libVLC handed over meanwhile keeps its dates: the part still due
+    // is played, the rest dropped as overdue.
+    if (!paused && !queue.empty())
+        set_corked(false);
+    return true;
+}
+
+// The stream and the context go without telling anyone: their callbacks
+// would otherwise mark the output lost as they are taken down on purpose.
+void PulseOutput::forget_connection() {
+    if (stream) {
+        pa_stream_set_state_callback(stream.get(), nullptr, nullptr);
+        pa_stream_set_write_callback(stream.get(), nullptr, nullptr);
+    }
+    stream.reset();
+    if (context)
+        pa_context_set_state_callback(context.get(), nullptr, nullptr);
+    context.reset();
+}
+
+std::optional<PulseOutput::Failure> PulseOutput::open(int timeout_ms) {
+    pa_threaded_mainloop* mainloop = loop.get();
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
+    timed_out = false;
+    dropped = false;
+    context.reset(pa_context_new(api, "Kantrel"));
+    if (!context)
+        return Failure::NoServer;
     pa_context_set_state_callback(
-        context,
-        [](pa_context*, void* loop) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        context.get(),
+        [](pa_context* c, void* self) {
+            auto* output = static_cast<PulseOutput*>(self);
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c)))
+                output->dropped = true;
+            pa_threaded_mainloop_signal(output->loop.get(), 0);
         },
-        loop);
-    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(loop) < 0)
-        return nullptr;
-    LoopLock lock(loop);
+        this);
+    if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return Failure::NoServer;
     // A server that takes the connection and then never answers must not
-    // hold the window loading a track: past this, libVLC's own output stays.
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
+    // hold the window: past this, libVLC's own output stays.
     const std::unique_ptr<pa_time_event, TimerRelease> timer(
         pa_context_rttime_new(
-            context, pa_rtclock_now() + CONNECT_TIMEOUT_USEC,
+            context.get(), pa_rtclock_now() + pa_usec_t(timeout_ms) * 1000,
             [](pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
                 auto* waiting = static_cast<PulseOutput*>(self);
                 waiting->timed_out = true;
                 pa_threaded_mainloop_signal(waiting->loop.get(), 0);
             },
-            output.get()),
+            this),
         TimerRelease{api});
     for (;;) {
-        const pa_context_state_t state = pa_context_get_state(context);
+        const pa_context_state_t state = pa_context_get_state(context.get());
         if (state == PA_CONTEXT_READY)
             break;
-        if (!PA_CONTEXT_IS_GOOD(state) || output->timed_out)
-            return nullptr;
-        pa_threaded_mainloop_wait(loop);
+        // Refused at once, or failed while setting up: no server to speak of.
+        if (!PA_CONTEXT_IS_GOOD(state))
+            return Failure::NoServer;
+        if (timed_out)
+            return Failure::NoAnswer;
+        pa_threaded_mainloop_wait(mainloop);
     }
-    if (!output->open_stream())
-        return nullptr;
-    return output;
+    if (!open_stream())
+        return timed_out ? Failure::NoAnswer : Failure::NoServer;
+    dropped = false;
+    return std::nullopt;
 }
 
 bool PulseOutput::open_stream() {
@@ -132,10 +203,13 @@ bool PulseOutput::open_stream() {
         return false;
     pa_stream_set_state_callback(
         stream.get(),
-        [](pa_stream*, void* loop) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        [](pa_stream* s, void* self) {
+            auto* output = static_cast<PulseOutput*>(self);
+            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+                output->dropped = true;
+            pa_threaded_mainloop_signal(output->loop.get(), 0);
         },
-        loop.get());
+        this);
     pa_stream_set_write_callback(
         stream.get(),
         [](pa_stream*, std::size_t bytes, void* self) {
@@ -172,12 +246,14 @@ void PulseOutput::write(std::size_t bytes) {
     if (frames == 0)
         return;
     scratch.resize(frames * CHANNELS);
+    std::optional<std::int64_t> delay = reported_delay_us(stream.get(), !corked);
     pa_usec_t latency = 0;
     int negative = 0;
+    if (!delay && pa_stream_get_latency(stream.get(), &latency, &negative) == 0)
+        delay = negative ? -std::int64_t(latency) : std::int64_t(latency);
     std::size_t audio = 0;
-    if (pa_stream_get_latency(stream.get(), &latency, &negative) == 0) {
-        const auto delay = static_cast<std::int64_t>(latency);
-        audio = queue.fill(scratch.data(), frames, now_us() + (negative ? -delay : delay));
+    if (delay) {
+        audio = queue.fill(scratch.data(), frames, now_us() + *delay);
     } else {
         // No timing from the server yet: silence, until it says when a frame is heard.
         std::fill(scratch.begin(), scratch.end(), std::int16_t(0));
@@ -203,13 +279,16 @@ void PulseOutput::set_corked(bool cork) {
         return;
     corked = cork;
     idle_frames = 0;
-    drop(pa_stream_cork(stream.get(), cork ? 1 : 0, nullptr, nullptr));
+    // No stream while a lost server is being looked for again: the new one
+    // starts corked, and reconnect() uncorks it.
+    if (stream)
+        drop(pa_stream_cork(stream.get(), cork ? 1 : 0, nullptr, nullptr));
 }
 
 void PulseOutput::play(const void* samples, unsigned frames, std::int64_t due_us) {
     LoopLock lock(loop.get());
     // A stream the server dropped takes nothing: the queue would only grow.
-    if (frames == 0 || pa_stream_get_state(stream.get()) != PA_STREAM_READY)
+    if (frames == 0 || !stream || pa_stream_get_state(stream.get()) != PA_STREAM_READY)
         return;
     queue.push(static_cast<const std::int16_t*>(samples), frames, due_us);
     if (awaiting_first) {
@@ -244,7 +323,8 @@ void PulseOutput::flush() {
     ++flushes;
     awaiting_first = true;
     first_due_us.reset();
-    drop(pa_stream_flush(stream.get(), nullptr, nullptr));
+    if (stream)
+        drop(pa_stream_flush(stream.get(), nullptr, nullptr));
 }
 
 void PulseOutput::drain() {

@@ -27,11 +27,28 @@ class PulseOutput {
   public:
     static constexpr int RATE = 48000;
     static constexpr int CHANNELS = 2;
+    // One attempt to reach the server, start-up included.
+    static constexpr int CONNECT_TIMEOUT_MS = 2000;
+
+    // Why connect() gave no output.
+    enum class Failure {
+        NoServer, // nothing takes the connection: the system has no sound server
+        NoAnswer, // a server took it and did not answer in time (hung, or not one)
+    };
 
     // Null when no server answers; the caller keeps libVLC's own output then.
-    // Never starts a server of its own.
-    static std::unique_ptr<PulseOutput> connect();
+    // Never starts a server of its own. At most `timeout_ms` in all.
+    static std::unique_ptr<PulseOutput> connect(Failure* failure = nullptr,
+                                                int timeout_ms = CONNECT_TIMEOUT_MS);
     ~PulseOutput();
+
+    // The server went away or dropped our stream (it was restarted, or its
+    // sink removed): what libVLC hands over is lost until reconnect().
+    bool lost() const;
+    // A new connection and stream in place of a lost one, on the same object
+    // (libVLC's callbacks keep pointing here); false, and still lost, while no
+    // server answers within `timeout_ms`.
+    bool reconnect(int timeout_ms = CONNECT_TIMEOUT_MS);
 
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
@@ -64,7 +81,11 @@ class PulseOutput {
         void operator()(pa_stream* p) const;
     };
 
+    // A context and its stream, with the mainloop running and its lock held;
+    // at most `timeout_ms` in all.
+    std::optional<Failure> open(int timeout_ms);
     bool open_stream();
+    void forget_connection();
     void write(std::size_t bytes);
     void set_corked(bool cork);
 
@@ -82,6 +103,7 @@ class PulseOutput {
     std::int64_t idle_frames = 0; // silence written since the queue ran dry
     unsigned flushes = 0;         // lets a drain notice a flush
     bool timed_out = false;       // the server took too long to answer
+    bool dropped = false;         // the context or the stream failed once ready
     float gain = 1.0f;
     bool awaiting_first = true;
     std::optional<std::int64_t> first_due_us;

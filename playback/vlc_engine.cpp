@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,6 +90,12 @@ VlcEngine::VlcEngine(const QStringList& args) {
         storage.push_back(arg.toUtf8());
         argv.push_back(storage.back().constData());
     }
+    // Until the first track decides where the sound goes (take_over_sound),
+    // the player's output is a silent one: libVLC makes its output with the
+    // media player, and its usual first choice would wait half a minute on a
+    // sound server that takes the connection and never answers.
+    if (!output_chosen)
+        argv.push_back("--aout=adummy");
     for (const char* option : CONFINED_OPTIONS)
         argv.push_back(option);
     instance.reset(libvlc_new(static_cast<int>(argv.size()), argv.data()));
@@ -140,9 +147,12 @@ void VlcEngine::take_over_sound() {
     if (sound_tried || output_chosen)
         return;
     sound_tried = true;
-    sound = PulseOutput::connect();
-    if (!sound)
+    PulseOutput::Failure failure = PulseOutput::Failure::NoServer;
+    sound = PulseOutput::connect(&failure);
+    if (!sound) {
+        use_own_output(failure == PulseOutput::Failure::NoAnswer);
         return;
+    }
     if (volume_level)
         set_volume(*volume_level);
     libvlc_audio_set_callbacks(
@@ -157,7 +167,52 @@ void VlcEngine::take_over_sound() {
     libvlc_audio_set_format(player.get(), "S16N", PulseOutput::RATE, PulseOutput::CHANNELS);
 }
 
+// libVLC's own output to the sound card. Its default ALSA device is routed to
+// the sound server where one is installed, and would wait on one that does
+// not answer just as long; the card's own device goes around it.
+void VlcEngine::use_own_output(bool server_hangs) {
+    if (server_hangs) {
+        libvlc_audio_output_device_set(player.get(), "alsa", "sysdefault");
+        pending_notice = SoundNotice::ServerUnanswered;
+    }
+    if (libvlc_audio_output_set(player.get(), "alsa") != 0 && !server_hangs)
+        libvlc_audio_output_set(player.get(), "pulse");
+    if (volume_level)
+        set_volume(*volume_level);
+}
+
+// A server that answers again takes the sound at once; one that does not is
+// given up on quickly, as this runs on the window's thread.
+bool VlcEngine::try_reconnect() {
+    constexpr int RECONNECT_TIMEOUT_MS = 500;
+    last_reconnect = std::chrono::steady_clock::now();
+    if (!sound->reconnect(RECONNECT_TIMEOUT_MS))
+        return false;
+    if (loss_told)
+        pending_notice = SoundNotice::SoundBack;
+    loss_told = false;
+    return true;
+}
+
+std::optional<SoundNotice> VlcEngine::take_sound_notice() {
+    // While playing with the sound lost, the server is looked for again now
+    // and then, so that it comes back without a key pressed.
+    constexpr auto RETRY_EVERY = std::chrono::seconds(2);
+    if (sound && sound->lost()) {
+        if (!loss_told) {
+            loss_told = true;
+            return SoundNotice::SoundLost;
+        }
+        if (is_playing() && std::chrono::steady_clock::now() - last_reconnect >= RETRY_EVERY)
+            try_reconnect();
+    }
+    return std::exchange(pending_notice, std::nullopt);
+}
+
 void VlcEngine::play() {
+    // Play is where a user who heard nothing tries again.
+    if (sound && sound->lost())
+        try_reconnect();
     libvlc_media_player_play(player.get());
 }
 void VlcEngine::pause() {
@@ -208,7 +263,16 @@ void VlcEngine::set_time_ms(qint64 ms) {
     libvlc_media_player_set_time(player.get(), std::max<qint64>(ms - priming_ms, 0));
 }
 int VlcEngine::set_rate(float rate) {
-    return libvlc_media_player_set_rate(player.get(), rate);
+    const int refused = libvlc_media_player_set_rate(player.get(), rate);
+    // A rate changed while paused leaves libVLC's clock rescaled around a
+    // moment from before the pause, so the audio it dates after the next play
+    // is due well before it is handed over (at a faster rate: our output
+    // drops it, and the start is never heard) or well after (slower: the sound
+    // starts late). A seek to where it stands makes that clock start afresh.
+    if (refused == 0 && libvlc_media_player_get_state(player.get()) == libvlc_Paused)
+        libvlc_media_player_set_time(
+            player.get(), std::max<libvlc_time_t>(libvlc_media_player_get_time(player.get()), 0));
+    return refused;
 }
 void VlcEngine::set_volume(int volume) {
     volume_level = volume;

@@ -33,9 +33,13 @@ class VlcEngine : public AudioEngine {
     void set_volume(int volume) override;
     double output_lead_ms(double rate) const override;
     std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const override;
+    // Also where a lost sound server is tried again while playing.
+    std::optional<SoundNotice> take_sound_notice() override;
 
   private:
     void take_over_sound();
+    void use_own_output(bool server_hangs);
+    bool try_reconnect();
 
     struct InstanceRelease {
         void operator()(libvlc_instance_t* p) const;
@@ -52,6 +56,9 @@ class VlcEngine : public AudioEngine {
     bool output_chosen = false;
     bool sound_tried = false;
     std::optional<int> volume_level; // the latest set, for an output made later
+    std::optional<SoundNotice> pending_notice;
+    bool loss_told = false; // the user has been told the sound is lost
+    std::chrono::steady_clock::time_point last_reconnect{};
     // The encoder's priming at the start of the loaded MP3: libVLC's position
     // runs behind the music the waveform shows by as much, so positions are
     // shifted by it and both speak of the same moment.

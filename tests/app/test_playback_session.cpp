@@ -233,6 +233,31 @@ class TestPlaybackSession : public QObject {
         QCOMPARE(s.playing, row_or_none(next_tick));
     }
 
+    // Where the sound goes changes without the clock showing it: each piece
+    // of news is said once, in words that name what happened, and a tick
+    // with no news says nothing.
+    void sound_news_is_said_once_data() {
+        QTest::addColumn<SoundNotice>("notice");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("server unanswered") << SoundNotice::ServerUnanswered << "応答しない";
+        QTest::newRow("sound lost") << SoundNotice::SoundLost << "音が出ていません";
+        QTest::newRow("sound back") << SoundNotice::SoundBack << "再接続しました";
+    }
+    void sound_news_is_said_once() {
+        QFETCH(SoundNotice, notice);
+        QFETCH(QString, said);
+        SessionUnderTest t;
+        QStringList statuses;
+        QObject::connect(&t.session, &PlaybackSession::status, &t.session,
+                         [&](const QString& text) { statuses << text; });
+        t.open_track();
+        t.engine->sound_news.push_back(notice);
+        t.play_at(1000);
+        t.play_at(1050);
+        QCOMPARE(statuses.size(), 1);
+        QVERIFY2(statuses.front().contains(said), qPrintable(statuses.front()));
+    }
+
     void pausing_shows_no_line_and_leaves_the_hold() {
         SessionUnderTest s;
         s.open_track();

@@ -1,14 +1,9 @@
 #include "playback/pulse_output.h"
+#include "tests/support/unanswering_server.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
 
 class TestPulseOutput : public QObject {
     Q_OBJECT
@@ -16,34 +11,34 @@ class TestPulseOutput : public QObject {
   private slots:
     // The window makes the output when it loads the first track; a sound
     // server that takes the connection and never answers (hung, or another
-    // program on its socket) must not hold it there.
+    // program on its socket) costs one attempt of two seconds, and is told
+    // apart from no server at all, which is given up at once.
     void a_server_that_never_answers_is_given_up() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QByteArray path = folder.filePath("native").toLocal8Bit();
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(listener >= 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
-        // Connections wait in the backlog, accepted by the kernel and never read.
-        QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-        QCOMPARE(::listen(listener, 4), 0);
-        qputenv("PULSE_SERVER", "unix:" + path);
+        const UnansweringServer server(folder.filePath("native"));
+        QVERIFY(server.listening());
+        qputenv("PULSE_SERVER", server.address());
         qputenv("HOME", folder.path().toLocal8Bit());
 
         QElapsedTimer waited;
         waited.start();
-        const auto output = PulseOutput::connect();
+        PulseOutput::Failure failure = PulseOutput::Failure::NoServer;
+        const auto output = PulseOutput::connect(&failure);
         QVERIFY(!output);
-        QCOMPARE_LT(waited.elapsed(), 5000);
-        ::close(listener);
+        QCOMPARE(failure, PulseOutput::Failure::NoAnswer);
+        QCOMPARE_LT(waited.elapsed(), PulseOutput::CONNECT_TIMEOUT_MS + 300);
     }
 
     void no_server_is_no_output() {
         QTemporaryDir folder;
         qputenv("PULSE_SERVER", "unix:" + folder.filePath("nobody-here").toLocal8Bit());
-        QVERIFY(!PulseOutput::connect());
+        QElapsedTimer waited;
+        waited.start();
+        PulseOutput::Failure failure = PulseOutput::Failure::NoAnswer;
+        QVERIFY(!PulseOutput::connect(&failure));
+        QCOMPARE(failure, PulseOutput::Failure::NoServer);
+        QCOMPARE_LT(waited.elapsed(), 500);
     }
 };
 

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,8 @@ constexpr int SILENT = 50;
 // A click is written at 20000; after the engine's conversion it stays far above this.
 constexpr int AUDIBLE = 1000;
 constexpr int LOUD = 6000;
+// How long the server is stopped in the middle of playing.
+constexpr int STALL_MS = 4000;
 // A volume change is to be heard within this.
 constexpr double VOLUME_DELAY_MS = 200;
 
@@ -89,8 +92,8 @@ void sleep_ms(int ms) {
 
 // A silent WAV from the fixture writer, with 4 ms bursts of 3 kHz written
 // over its samples at the clicks' positions.
-bool write_click_track(const QString& path) {
-    if (!write_sine_wav(path, TRACK_MS / 1000.0, TRACK_RATE, 440.0, 0))
+bool write_click_track(const QString& path, int clicks = CLICKS, double track_ms = TRACK_MS) {
+    if (!write_sine_wav(path, track_ms / 1000.0, TRACK_RATE, 440.0, 0))
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
@@ -104,7 +107,7 @@ bool write_click_track(const QString& path) {
         qToLittleEndian(value, burst.data() + 2 * i);
     }
     constexpr int HEADER_BYTES = 44;
-    for (int k = 0; k < CLICKS; ++k) {
+    for (int k = 0; k < clicks; ++k) {
         const qint64 first = std::llround(click_ms(k) * TRACK_RATE / 1000.0);
         if (!file.seek(HEADER_BYTES + 2 * first) || file.write(burst) != burst.size())
             return false;
@@ -112,9 +115,37 @@ bool write_click_track(const QString& path) {
     return true;
 }
 
+// A 1 kHz tone from each start to its end, silence between: a short one
+// near the start of the track, where a start that skips shows first, and a
+// long one a second in.
+constexpr double TONE_TRACK_MS = 3000;
+struct Tone {
+    double from_ms;
+    double to_ms;
+};
+constexpr Tone TONES[] = {{200, 300}, {1000, TONE_TRACK_MS}};
+// From play to the first sound, beyond where it lies in the track: the
+// server's buffer and the engine's start (about 10 ms here).
+constexpr double START_DELAY_MS = 100;
+bool write_tones(const QString& path) {
+    std::vector<qint16> samples(std::size_t(TONE_TRACK_MS * TRACK_RATE / 1000));
+    for (const Tone& tone : TONES) {
+        const auto first = std::size_t(tone.from_ms * TRACK_RATE / 1000);
+        const auto last = std::min(samples.size(), std::size_t(tone.to_ms * TRACK_RATE / 1000));
+        for (std::size_t i = first; i < last; ++i)
+            samples[i] = qint16(
+                std::lround(16000 * std::sin(2 * M_PI * 1000.0 * double(i - first) / TRACK_RATE)));
+    }
+    return write_wav(path, samples, TRACK_RATE);
+}
+
+// A track long enough to play on through a stall of the server.
+constexpr int LONG_CLICKS = 40;
+constexpr double LONG_TRACK_MS = 22000;
+
 // The click of the track whose following gap this is.
-std::optional<int> click_before_gap(double gap_ms) {
-    for (int k = 0; k + 1 < CLICKS; ++k)
+std::optional<int> click_before_gap(double gap_ms, int clicks = CLICKS) {
+    for (int k = 0; k + 1 < clicks; ++k)
         if (std::abs(gap_ms - gap_after(k)) <= GAP_TOLERANCE_MS)
             return k;
     return std::nullopt;
@@ -172,6 +203,16 @@ class Recording {
             last_sound = i;
         }
         return found;
+    }
+
+    // When the first sound between the two moments was heard.
+    std::optional<double> first_sound(double from_ms, double to_ms) const {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double at = heard_at(i);
+            if (at >= from_ms && at < to_ms && std::abs(int(samples[i])) >= AUDIBLE)
+                return at;
+        }
+        return std::nullopt;
     }
 
     int loudest(double from_ms, double to_ms) const {
@@ -332,6 +373,8 @@ class TestSoundServerOutput : public QObject {
     std::unique_ptr<QProcess> server; // its destructor ends the server, whatever happens
     QByteArray sink;
     QString track;
+    QString tones;
+    QString long_clicks;
     std::unique_ptr<MonitorRecorder> recorder; // goes before the server
 
     QByteArray pactl(const QStringList& arguments) {
@@ -344,9 +387,9 @@ class TestSoundServerOutput : public QObject {
     }
 
     // A player with the track loaded, standing at its start.
-    std::unique_ptr<AudioPlayer> loaded_player() {
+    std::unique_ptr<AudioPlayer> loaded_player(const QString& path = {}) {
         auto player = std::make_unique<AudioPlayer>();
-        if (player->load(track))
+        if (player->load(path.isEmpty() ? track : path))
             return nullptr;
         if (!wait_until([&] { return player->media_player().state() == EngineState::Paused; },
                         10000))
@@ -358,6 +401,46 @@ class TestSoundServerOutput : public QObject {
     static bool play_until_heard(AudioPlayer& player, double ms) {
         player.play_pause();
         return wait_until([&] { return double(player.get_time_ms()) >= ms; }, 5000);
+    }
+
+    // The private server, with its sink and the recorder on its monitor.
+    void start_server() {
+        const QString dir = runtime->path();
+        QStringList arguments{"-n",
+                              "-F",
+                              "/dev/null",
+                              "--daemonize=no",
+                              "--exit-idle-time=20", // if this process dies without ending it
+                              "--log-target=stderr",
+                              "--log-level=error",
+                              "--load=module-native-protocol-unix auth-anonymous=1 socket=" + dir +
+                                  "/native",
+                              "--load=" + sink_module()};
+        if (geteuid() == 0)
+            arguments << "--system=no"
+                      << "--disallow-exit=no";
+        server = std::make_unique<QProcess>();
+        server->setStandardErrorFile(dir + "/server.log", QIODevice::Append);
+        server->start("pulseaudio", arguments);
+        QVERIFY(server->waitForStarted(5000));
+        const bool answered = wait_until([&] { return !pactl({"info"}).isEmpty(); }, 10000);
+        if (!answered) {
+            QFile log(dir + "/server.log");
+            log.open(QIODevice::ReadOnly);
+            QFAIL(qPrintable("the private sound server did not start: " + log.readAll()));
+        }
+        start_recorder();
+    }
+    void start_recorder() {
+        recorder.reset();
+        recorder = std::make_unique<MonitorRecorder>(sink);
+        QVERIFY2(!recorder->error(), recorder->error());
+    }
+    QString sink_module() const {
+        return "module-null-sink rate=48000 sink_name=" + QString::fromLatin1(sink);
+    }
+    bool program_stream_there() {
+        return pactl({"list", "sink-inputs"}).contains("application.name = \"Kantrel\"");
     }
 
   private slots:
@@ -372,6 +455,10 @@ class TestSoundServerOutput : public QObject {
         sink = "kantrel_sound_test_" + QByteArray::number(QCoreApplication::applicationPid());
         track = dir + "/clicks.wav";
         QVERIFY(write_click_track(track));
+        tones = dir + "/tones.wav";
+        QVERIFY(write_tones(tones));
+        long_clicks = dir + "/long_clicks.wav";
+        QVERIFY(write_click_track(long_clicks, LONG_CLICKS, LONG_TRACK_MS));
 
         // Every client in this process (the player's output, the recorder,
         // pactl) talks to the private server only, and none starts one.
@@ -386,31 +473,7 @@ class TestSoundServerOutput : public QObject {
         qputenv("HOME", QFile::encodeName(dir));
         qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir + "/native"));
 
-        QStringList arguments{
-            "-n",
-            "-F",
-            "/dev/null",
-            "--daemonize=no",
-            "--exit-idle-time=20", // if this process dies without ending it
-            "--log-target=stderr",
-            "--log-level=error",
-            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native",
-            "--load=module-null-sink rate=48000 sink_name=" + QString::fromLatin1(sink)};
-        if (geteuid() == 0)
-            arguments << "--system=no"
-                      << "--disallow-exit=no";
-        server = std::make_unique<QProcess>();
-        server->setStandardErrorFile(dir + "/server.log");
-        server->start("pulseaudio", arguments);
-        QVERIFY(server->waitForStarted(5000));
-        const bool answered = wait_until([&] { return !pactl({"info"}).isEmpty(); }, 10000);
-        if (!answered) {
-            QFile log(dir + "/server.log");
-            log.open(QIODevice::ReadOnly);
-            QFAIL(qPrintable("the private sound server did not start: " + log.readAll()));
-        }
-        recorder = std::make_unique<MonitorRecorder>(sink);
-        QVERIFY2(!recorder->error(), recorder->error());
+        start_server();
     }
 
     void cleanupTestCase() {
@@ -497,6 +560,112 @@ class TestSoundServerOutput : public QObject {
         for (std::size_t i = 0; i < after.size(); ++i)
             QVERIFY2(click_before_gap(after[i]) == std::optional<int>(6 + int(i)),
                      qPrintable("gaps after the resume: " + describe(after)));
+    }
+
+    // A speed chosen while standing at the start, before the first play
+    // (one, or one after another): each tone of the track is heard where it
+    // lies, at that speed, from play on, and the clock shows its place then.
+    // (Clicks would not do here: the time-stretcher drops or doubles a click
+    // this short.)
+    void speed_set_while_paused_starts_where_it_stands_data() {
+        QTest::addColumn<QList<double>>("rates");
+        QTest::newRow("1.0x untouched") << QList<double>{};
+        QTest::newRow("0.5x") << QList<double>{0.5};
+        QTest::newRow("0.75x") << QList<double>{0.75};
+        QTest::newRow("1.5x") << QList<double>{1.5};
+        QTest::newRow("2.0x") << QList<double>{2.0};
+        QTest::newRow("1.5x then back to 1.0x") << QList<double>{1.5, 1.0};
+        QTest::newRow("0.5x then 2.0x") << QList<double>{0.5, 2.0};
+    }
+    void speed_set_while_paused_starts_where_it_stands() {
+        QFETCH(QList<double>, rates);
+        auto player = loaded_player(tones);
+        QVERIFY(player);
+        for (double rate : rates) {
+            player->set_rate(rate);
+            sleep_ms(300); // a user types one speed, then the next
+        }
+        const double rate = player->get_rate();
+
+        const double started = now_ms();
+        player->play_pause();
+        // The clock as the window reads it, to compare with what was heard.
+        std::vector<std::pair<double, qint64>> shown;
+        const double until = started + TONES[1].from_ms / rate + 1200;
+        while (now_ms() < until) {
+            shown.emplace_back(now_ms(), player->get_time_ms());
+            sleep_ms(2);
+        }
+        const Recording recording = recorder->through(now_ms());
+        double looked_from = started;
+        for (const Tone& tone : TONES) {
+            const double due = started + tone.from_ms / rate;
+            const std::optional<double> onset = recording.first_sound(looked_from, now_ms());
+            QVERIFY2(onset,
+                     qPrintable(QString("the tone at %1 ms was not heard").arg(tone.from_ms)));
+            // A track skipped at the start makes a tone come early (or not at
+            // all); a clock started ahead of the sound makes it late.
+            QVERIFY2(*onset - due >= -20 && *onset - due <= START_DELAY_MS,
+                     qPrintable(QString("the tone at %1 ms was heard %2 ms after its place")
+                                    .arg(tone.from_ms)
+                                    .arg(*onset - due)));
+            looked_from = started + (tone.to_ms + 100) / rate;
+            // The clock holds its standing answer until the engine's first
+            // refresh, a quarter of a second after play: only the later tone
+            // tells whether it runs with the sound.
+            if (tone.from_ms < 500)
+                continue;
+            const auto at = std::lower_bound(shown.begin(), shown.end(), *onset,
+                                             [](const auto& s, double t) { return s.first < t; });
+            QVERIFY(at != shown.end());
+            QVERIFY2(std::abs(double(at->second) - tone.from_ms) <= 40,
+                     qPrintable(QString("the clock showed %1 when the tone at %2 ms was heard")
+                                    .arg(at->second)
+                                    .arg(tone.from_ms)));
+        }
+    }
+
+    // The server stops answering for a while (a stalled machine, a debugger)
+    // and then goes on: what fell due meanwhile is never heard, and what is
+    // heard after is heard when the clock shows it.
+    void a_stalled_server_goes_on_with_the_clock() {
+        auto player = loaded_player(long_clicks);
+        QVERIFY(player);
+        QVERIFY(play_until_heard(*player, 1000));
+        const auto pid = pid_t(server->processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        sleep_ms(STALL_MS);
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        const double resumed = now_ms();
+
+        std::vector<std::pair<double, qint64>> shown;
+        while (now_ms() < resumed + 6000) {
+            shown.emplace_back(now_ms(), player->get_time_ms());
+            sleep_ms(2);
+        }
+        const Recording recording = recorder->through(now_ms());
+        // The recorder's own dates settle within a second of the stall.
+        const auto clicks = recording.clicks(resumed + 1000, now_ms());
+        const auto gaps = Recording::gaps(clicks);
+        QVERIFY2(gaps.size() >= 5, qPrintable("gaps after the stall: " + describe(gaps)));
+        std::optional<int> previous;
+        for (std::size_t i = 0; i < gaps.size(); ++i) {
+            const std::optional<int> k = click_before_gap(gaps[i], LONG_CLICKS);
+            QVERIFY2(k && (!previous || *k == *previous + 1),
+                     qPrintable("gaps after the stall: " + describe(gaps)));
+            previous = k;
+            const double heard = recording.heard_at(clicks[i]);
+            const auto at = std::lower_bound(shown.begin(), shown.end(), heard,
+                                             [](const auto& s, double t) { return s.first < t; });
+            QVERIFY(at != shown.end());
+            const double off = double(at->second) - click_ms(*k);
+            qInfo("click %d heard %.0f ms after the stall, the clock %.0f ms off", *k,
+                  heard - resumed, off);
+            QVERIFY2(std::abs(off) <= 40, qPrintable(QString("click %1 heard with the clock %2 ms "
+                                                             "off")
+                                                         .arg(*k)
+                                                         .arg(off)));
+        }
     }
 
     // A seek made while playing: what follows is the track from the new place,
@@ -591,6 +760,78 @@ class TestSoundServerOutput : public QObject {
         QCOMPARE_LT(timer.elapsed(), 1000);
         QTRY_VERIFY_WITH_TIMEOUT(
             !pactl({"list", "sink-inputs"}).contains("application.name = \"Kantrel\""), 2000);
+    }
+
+    // The server goes away while playing (killed, or its only sink removed)
+    // and comes back: the user is told the sound is lost, and the next play
+    // brings it back to the server within a second, without reopening the
+    // track, going on where the clock stands. Last, as it restarts the server.
+    void lost_sound_is_told_and_comes_back_on_play_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("server killed and started again") << true;
+        QTest::newRow("sink removed and loaded again") << false;
+    }
+    void lost_sound_is_told_and_comes_back_on_play() {
+        QFETCH(bool, killed);
+        auto player = loaded_player(long_clicks);
+        QVERIFY(player);
+        QVERIFY(play_until_heard(*player, 1000));
+        QCOMPARE(player->take_sound_notice(), std::nullopt);
+
+        recorder.reset();
+        if (killed) {
+            server->kill();
+            QVERIFY(server->waitForFinished(3000));
+        } else {
+            const QByteArray modules = pactl({"list", "short", "modules"});
+            QByteArray index;
+            for (const QByteArray& line : modules.split('\n'))
+                if (line.contains("module-null-sink"))
+                    index = line.split('\t').value(0);
+            QVERIFY(!index.isEmpty());
+            pactl({"unload-module", QString::fromLatin1(index)});
+        }
+        std::optional<SoundNotice> told;
+        QVERIFY(wait_until([&] { return (told = player->take_sound_notice()).has_value(); }, 1000));
+        QCOMPARE(told, std::optional(SoundNotice::SoundLost));
+
+        if (killed) {
+            start_server();
+        } else {
+            pactl(QStringList{"load-module"} + sink_module().split(' '));
+            start_recorder();
+        }
+        if (QTest::currentTestFailed())
+            return;
+        player->play_pause();
+        sleep_ms(300);
+        const double played = now_ms();
+        player->play_pause();
+        QVERIFY(wait_until([&] { return program_stream_there(); }, 1000));
+        QVERIFY(wait_until([&] { return (told = player->take_sound_notice()).has_value(); }, 1000));
+        QCOMPARE(told, std::optional(SoundNotice::SoundBack));
+
+        std::vector<std::pair<double, qint64>> shown;
+        while (now_ms() < played + 3000) {
+            shown.emplace_back(now_ms(), player->get_time_ms());
+            sleep_ms(2);
+        }
+        const Recording recording = recorder->through(now_ms());
+        const auto clicks = recording.clicks(played, now_ms());
+        const auto gaps = Recording::gaps(clicks);
+        QVERIFY2(gaps.size() >= 2, qPrintable("gaps after playing again: " + describe(gaps)));
+        for (std::size_t i = 0; i < gaps.size(); ++i) {
+            const std::optional<int> k = click_before_gap(gaps[i], LONG_CLICKS);
+            QVERIFY2(k, qPrintable("gaps after playing again: " + describe(gaps)));
+            const double heard = recording.heard_at(clicks[i]);
+            const auto at = std::lower_bound(shown.begin(), shown.end(), heard,
+                                             [](const auto& s, double t) { return s.first < t; });
+            QVERIFY(at != shown.end());
+            QVERIFY2(
+                std::abs(double(at->second) - click_ms(*k)) <= 40,
+                qPrintable(
+                    QString("click %1 heard with the clock showing %2").arg(*k).arg(at->second)));
+        }
     }
 };
 

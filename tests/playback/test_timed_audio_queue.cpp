@@ -99,6 +99,65 @@ class TestTimedAudioQueue : public QObject {
         QVERIFY(queue.empty());
     }
 
+    // The server stops asking for a while and then asks again, its report of
+    // when the next frame is heard anywhere from ahead of where the output
+    // stopped to behind it (a report that steps back). Whatever the report,
+    // each frame written is heard at its date, what fell due meanwhile is
+    // never written, and no frame is written twice.
+    void after_a_stall_nothing_overdue_plays_data() {
+        QTest::addColumn<qint64>("stalled_us"); // how long nothing was asked
+        QTest::addColumn<qint64>("report_us");  // the report's error: + later, - earlier
+        QTest::newRow("stall, then a true report") << qint64(200'000) << qint64(0);
+        QTest::newRow("stall, the report late") << qint64(200'000) << qint64(40'000);
+        QTest::newRow("no stall, the report steps back") << qint64(0) << qint64(-30'000);
+        QTest::newRow("stall longer than the queue") << qint64(900'000) << qint64(0);
+    }
+    void after_a_stall_nothing_overdue_plays() {
+        QFETCH(qint64, stalled_us);
+        QFETCH(qint64, report_us);
+        TimedAudioQueue queue(RATE, CHANNELS);
+        // 16 blocks of 32 ms, frame k of the whole (numbered k + 1) due at
+        // start + k * 125 µs.
+        const std::int64_t start = 1'000'000;
+        for (int b = 0; b < 16; ++b) {
+            std::vector<std::int16_t> block = numbered_frames(256);
+            for (std::int16_t& sample : block)
+                sample = std::int16_t(sample + b * 256);
+            queue.push(block.data(), 256, start + b * 32'000);
+        }
+        std::vector<int> written;
+        const auto check = [&](const Output& out, std::int64_t heard_us) {
+            for (int n = 0; n < int(out.samples.size()) / CHANNELS; ++n) {
+                const int v = out.frame(n);
+                if (v == 0)
+                    continue;
+                const std::int64_t due = start + std::int64_t(v - 1) * 125;
+                QVERIFY2(std::abs(heard_us + n * 125 - due) <= 1000,
+                         qPrintable(QString("frame %1 heard %2 µs from its date")
+                                        .arg(v)
+                                        .arg(heard_us + n * 125 - due)));
+                const int previous = written.empty() ? 0 : written.back();
+                QVERIFY2(v > previous,
+                         qPrintable(QString("frame %1 after frame %2").arg(v).arg(previous)));
+                written.push_back(v);
+            }
+        };
+        std::int64_t heard_us = start;
+        for (int stretch = 0; stretch < 4; ++stretch, heard_us += 12'500)
+            check(fill(queue, 100, heard_us), heard_us);
+        QCOMPARE(written.size(), std::size_t(400));
+        // The report says when the first frame of the next stretch is heard;
+        // the queue can only trust it.
+        heard_us += stalled_us + report_us;
+        check(fill(queue, 800, heard_us), heard_us);
+        const int first_after = int(written.size()) > 400 ? written[400] : 0;
+        if (heard_us - start < 16 * 32'000)
+            QCOMPARE(first_after,
+                     int(std::max<std::int64_t>(heard_us - start, 400 * 125) / 125) + 1);
+        else
+            QCOMPARE(first_after, 0);
+    }
+
     // Paused, the blocks already handed over wait as long as the pause lasted.
     void a_pause_moves_what_is_queued_later() {
         TimedAudioQueue queue(RATE, CHANNELS);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,7 @@ class FakeEngine : public AudioEngine {
     double stretch_lead = 0; // added at every rate but 1.0x
     std::chrono::steady_clock::time_point clock{};
     std::optional<std::chrono::steady_clock::time_point> heard_since_flush;
+    std::deque<SoundNotice> sound_news; // handed out one a call
 
     // What was asked.
     QStringList calls;
@@ -88,6 +90,13 @@ class FakeEngine : public AudioEngine {
         return heard_since_flush;
     }
     std::chrono::steady_clock::time_point now() const override { return clock; }
+    std::optional<SoundNotice> take_sound_notice() override {
+        if (sound_news.empty())
+            return std::nullopt;
+        const SoundNotice notice = sound_news.front();
+        sound_news.pop_front();
+        return notice;
+    }
 
     // Moves the fake clock (and, while playing, the position) forward.
     void advance(std::chrono::milliseconds ms, bool move_position = true) {
