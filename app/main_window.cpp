@@ -2,6 +2,7 @@
 
 #include "app/colour_text.h"
 #include "app/commands.h"
+#include "app/detail_strip.h"
 #include "app/document_export.h"
 #include "app/footer_bar.h"
 #include "app/handed_files.h"
@@ -18,11 +19,14 @@
 #include "app/screen_fit.h"
 #include "app/settings_dialog.h"
 #include "app/settings_keys.h"
+#include "app/timing_handles.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
 #include "app/word_lane.h"
 #include "lyrics/line_time_index.h"
 #include "lyrics/lyric_document.h"
+#include "lyrics/time_tag.h"
+#include "lyrics/word_line.h"
 #include "lyrics/word_time_faults.h"
 #include "lyrics/word_timing.h"
 #include "playback/audio_engine.h"
@@ -132,9 +136,13 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
         {action("lrclib_search"), action("lrclib_publish")},
     });
 
+    // Across the whole window, where the tags are seen and moved up close.
+    detail_strip = new DetailStrip;
+
     auto* central = new QWidget;
     auto* c_layout = new QVBoxLayout(central);
     c_layout->addWidget(panes, 1);
+    c_layout->addWidget(detail_strip, 0);
     c_layout->addWidget(footer, 0);
     setCentralWidget(central);
 
@@ -166,8 +174,9 @@ MainWindow::~MainWindow() {
     // Children are destroyed after this body has run; a view reporting a
     // change then (a text field losing the focus) must not run a command on a
     // half-destroyed window.
-    for (QObject* view : {static_cast<QObject*>(transport), static_cast<QObject*>(lyric_pane),
-                          static_cast<QObject*>(waveform_view)})
+    for (QObject* view :
+         {static_cast<QObject*>(transport), static_cast<QObject*>(lyric_pane),
+          static_cast<QObject*>(waveform_view), static_cast<QObject*>(detail_strip)})
         view->blockSignals(true);
 }
 
@@ -186,7 +195,8 @@ QWidget* MainWindow::build_left_pane() {
     auto* wave_group = new QWidget;
     auto* wave_box = new QVBoxLayout(wave_group);
     wave_box->addWidget(audio_name_label);
-    wave_box->addWidget(waveform_view);
+    // The overview takes the pane's free height.
+    wave_box->addWidget(waveform_view, 1);
     wave_box->addWidget(transport);
     // The footer's fourth row costs a row of height, won back here so that
     // the window still fits a 720-pixel screen. The wave group and the pane
@@ -200,8 +210,7 @@ QWidget* MainWindow::build_left_pane() {
     left_layout->setContentsMargins(left_layout->contentsMargins().left(), 0,
                                     left_layout->contentsMargins().right(), 0);
     left_layout->addLayout(meta_row);
-    left_layout->addStretch(1);
-    left_layout->addWidget(wave_group);
+    left_layout->addWidget(wave_group, 1);
     return left_widget;
 }
 
@@ -247,7 +256,10 @@ void MainWindow::connect_owners() {
         transport->show_position(int(at.fraction * TransportBar::SLIDER_SCALE));
         waveform_view->set_playhead(at.fraction);
         picture->update_line_marks(at.duration_ms);
-        track_ms = at.duration_ms;
+        detail_strip->show_playback(at.position_ms, at.duration_ms, at.playing);
+        // The last handle may go as far as the track's end, known from here.
+        if (std::exchange(track_ms, at.duration_ms) != at.duration_ms)
+            update_timing_handles();
         if (lyric->word_mode())
             word_lane->show_position(at.position_ms);
     });
@@ -287,6 +299,23 @@ void MainWindow::connect_owners() {
             &WaveformView::set_line_marks);
     connect(picture, &TrackPicture::playing_mark_changed, waveform_view,
             &WaveformView::set_playing_mark);
+    // The zoomed strip: the track as read, its tags, and where playback is.
+    connect(picture, &TrackPicture::track_read, detail_strip, &DetailStrip::set_track);
+    connect(picture, &TrackPicture::colours_changed, this,
+            [this](const QString& wave, const QString& bg) {
+                detail_strip->set_colours(QColor::fromString(wave), QColor::fromString(bg));
+            });
+    connect(lyric, &LyricSession::lines_changed, this, &MainWindow::update_timing_handles);
+    connect(lyric, &LyricSession::words_changed, this, &MainWindow::update_timing_handles);
+    connect(lyric, &LyricSession::word_mode_changed, this, &MainWindow::update_timing_handles);
+    connect(lyric_pane, &LyricPane::current_row_changed, this, [this] {
+        const int row = lyric_pane->selected_row();
+        detail_strip->show_selected_line(row >= 0 ? std::optional(row) : std::nullopt,
+                                         lyric->line_times().at(row));
+    });
+    connect(detail_strip, &DetailStrip::seek_requested, playback, &PlaybackSession::seek_to_ms);
+    connect(detail_strip, &DetailStrip::handle_dropped, this, &MainWindow::move_dropped_tag);
+
     // A press on the picture seeks there, as the slider does.
     connect(waveform_view, &WaveformView::clicked, this, [this](double fraction) {
         playback->seek_to_share(qRound(fraction * TransportBar::SLIDER_SCALE));
@@ -444,15 +473,19 @@ void MainWindow::stamp_time() {
         return;
     if (lyric->word_mode()) {
         // The next unit's start; after a row's last unit, the next row's first.
-        if (const auto stamped = lyric->stamp_word(row, playback->stamp_position())) {
+        const SnappedStamp at = snapped_stamp(playback->stamp_position());
+        if (const auto stamped = lyric->stamp_word(row, at.ms)) {
             playback->hold_row_until_next(*stamped);
             enter_held = hold_to_sing;
+            say_snap(at);
         }
         return;
     }
     // The stored line, not the edit field: Enter typed while editing must not
     // commit half-typed text.
-    lyric->stamp(row, playback->stamp_position());
+    const SnappedStamp at = snapped_stamp(playback->stamp_position());
+    lyric->stamp(row, at.ms);
+    say_snap(at);
     const int next = lyric_pane->current_row();
     lyric_pane->scroll_to_row(next, QAbstractItemView::PositionAtCenter);
     playback->hold_row_until_next(next);
@@ -508,6 +541,43 @@ void MainWindow::show_word_lane() {
              line, next_start, track_ms > 0 ? std::optional(track_ms) : std::nullopt))
         faulty << problem.unit;
     word_lane->show_line(line, next_unit_to_stamp(line), faulty);
+}
+
+MainWindow::SnappedStamp MainWindow::snapped_stamp(qint64 heard_ms) const {
+    if (stored_int(settings, settings_keys::SNAP_STAMPS_TO_ONSETS) == 0)
+        return {heard_ms, 0};
+    const int within = std::max(0, stored_int(settings, settings_keys::ONSET_SNAP_MS));
+    const std::optional<qint64> onset = picture->onset_near(heard_ms, within);
+    if (!onset)
+        return {heard_ms, 0};
+    return {*onset, *onset - heard_ms};
+}
+
+void MainWindow::say_snap(const SnappedStamp& at) {
+    if (at.moved_ms == 0)
+        return;
+    // After the stamp's own message (a unit stamp names its unit), not
+    // instead of it.
+    const QString said = status->currentMessage();
+    const QString snap = QStringLiteral("オンセットに合わせて %1%2 ms 動かしました")
+                             .arg(at.moved_ms > 0 ? "+" : "")
+                             .arg(at.moved_ms);
+    show_status(lyric->word_mode() && !said.isEmpty() ? said + QStringLiteral(" (") + snap + ")"
+                                                      : snap);
+}
+
+void MainWindow::update_timing_handles() {
+    detail_strip->set_handles(timing_handles(lyric->document()->lines(), lyric->word_mode(),
+                                             track_ms > 0 ? track_ms : LAST_WORD_TIME_MS));
+}
+
+void MainWindow::move_dropped_tag(const TimingHandle& handle, qint64 ms) {
+    const std::optional<qint64> moved =
+        handle.is_line_tag() ? lyric->move_line_tag(handle.row, ms)
+                             : lyric->move_unit_time(handle.row, handle.unit, handle.unit_end, ms);
+    // Heard at once, as after a nudge: from a second before.
+    if (moved)
+        playback->audition(*moved);
 }
 
 void MainWindow::show_playing_row(std::optional<int> row, bool held) {

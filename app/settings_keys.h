@@ -53,6 +53,11 @@ inline constexpr TextKey WORD_TAG_FORMAT{"word_tag_format", ""};
 // In word mode, Enter held down is the unit sung: pressed stamps its start,
 // released its end. Off: each press starts the next unit.
 inline constexpr IntKey HOLD_TO_SING{"hold_to_sing", 0};
+// A stamp moves to the nearest onset of the sound within this many
+// milliseconds either side (after the reaction time is taken off). Off
+// unless the user turns it on: the bench figures decide the default.
+inline constexpr IntKey SNAP_STAMPS_TO_ONSETS{"snap_stamps_to_onsets", 0};
+inline constexpr IntKey ONSET_SNAP_MS{"onset_snap_ms", 60};
 // How an ASS export sweeps each timed unit: "k", "kf" or "ko".
 inline constexpr TextKey ASS_KARAOKE{"ass_karaoke_tag", "kf"};
 
