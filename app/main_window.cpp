@@ -669,6 +669,8 @@ void MainWindow::open_settings() {
         colour(WAVE_BG_COLOR), this, stored_int(settings, TAP_COMPENSATION), calibration_player,
         stored_text(settings, WORD_TAG_FORMAT), stored_int(settings, HOLD_TO_SING) != 0);
     dialog.set_karaoke_tag(stored_text(settings, ASS_KARAOKE));
+    dialog.set_onset_snap(stored_int(settings, SNAP_STAMPS_TO_ONSETS) != 0,
+                          stored_int(settings, ONSET_SNAP_MS));
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -682,6 +684,8 @@ void MainWindow::open_settings() {
     settings.setValue(HOLD_TO_SING.name, chosen.hold_to_sing ? 1 : 0);
     apply_hold_to_sing();
     settings.setValue(ASS_KARAOKE.name, chosen.karaoke_tag);
+    settings.setValue(SNAP_STAMPS_TO_ONSETS.name, chosen.snap_stamps_to_onsets ? 1 : 0);
+    settings.setValue(ONSET_SNAP_MS.name, chosen.onset_snap_ms);
     apply_font_size(chosen.size);
     fit_to_screen();
 

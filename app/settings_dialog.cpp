@@ -129,6 +129,25 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     tap_row->addWidget(btn_measure);
     layout->addLayout(tap_row);
 
+    // After the reaction time is taken off, a stamp may move to where a
+    // sound starts, if one starts this close.
+    auto* snap_row = new QHBoxLayout;
+    onset_snap_box = new QCheckBox("打鍵をオンセットに合わせる");
+    onset_snap_box->setObjectName(QStringLiteral("snap_stamps_to_onsets"));
+    snap_row->addWidget(onset_snap_box, 1);
+    onset_snap_spin = new QSpinBox;
+    onset_snap_spin->setObjectName(QStringLiteral("onset_snap_ms"));
+    onset_snap_spin->setRange(10, 200);
+    onset_snap_spin->setSingleStep(10);
+    onset_snap_spin->setPrefix(QStringLiteral("±"));
+    onset_snap_spin->setSuffix(QStringLiteral(" ms"));
+    onset_snap_spin->setValue(settings_keys::ONSET_SNAP_MS.fallback);
+    onset_snap_spin->setAccessibleName(QStringLiteral("オンセットに合わせる範囲"));
+    onset_snap_spin->setEnabled(false);
+    connect(onset_snap_box, &QCheckBox::toggled, onset_snap_spin, &QWidget::setEnabled);
+    snap_row->addWidget(onset_snap_spin);
+    layout->addLayout(snap_row);
+
     layout->addWidget(new QLabel("ASS カラオケの塗り方:"));
     karaoke_combo = new QComboBox;
     karaoke_combo->setObjectName(QStringLiteral("ass_karaoke_tag"));
@@ -175,7 +194,15 @@ ChosenSettings SettingsDialog::get_settings() const {
             tap_compensation_spin->value(),
             word_tag_combo->currentData().toString(),
             hold_to_sing_box->isChecked(),
-            karaoke_combo->currentData().toString()};
+            karaoke_combo->currentData().toString(),
+            onset_snap_box->isChecked(),
+            onset_snap_spin->value()};
+}
+
+void SettingsDialog::set_onset_snap(bool on, int within_ms) {
+    onset_snap_box->setChecked(on);
+    onset_snap_spin->setValue(within_ms);
+    onset_snap_spin->setEnabled(on);
 }
 
 void SettingsDialog::set_karaoke_tag(const QString& tag) {

@@ -22,6 +22,8 @@ struct ChosenSettings {
     QString word_tag_format; // a WORD_TAG_CHOICES value
     bool hold_to_sing = false;
     QString karaoke_tag = QStringLiteral("kf"); // how ASS exports sweep a word
+    bool snap_stamps_to_onsets = false;
+    int onset_snap_ms = 60; // either side of the stamp
 };
 
 // Edits the lyric font size, the line end of written files and the two
@@ -43,6 +45,7 @@ class SettingsDialog : public QDialog {
     ChosenSettings get_settings() const;
     // "k", "kf" or "ko"; anything else shows the default, \kf.
     void set_karaoke_tag(const QString& tag);
+    void set_onset_snap(bool on, int within_ms);
 
   public slots:
     void select_wave_color();
@@ -61,6 +64,8 @@ class SettingsDialog : public QDialog {
     QCheckBox* hold_to_sing_box = nullptr;
     QSpinBox* tap_compensation_spin = nullptr;
     QComboBox* karaoke_combo = nullptr;
+    QCheckBox* onset_snap_box = nullptr;
+    QSpinBox* onset_snap_spin = nullptr;
     QPushButton* btn_measure = nullptr;
 
   private:

@@ -292,6 +292,11 @@ void TestSettings::acceptance_stores_applies_and_reports() {
     // And the ASS karaoke sweep, here the untouched \kf.
     if (!expected.contains("ass_karaoke_tag"))
         expected["ass_karaoke_tag"] = "kf";
+    // And the onset snap, off and at its ±60 ms.
+    if (!expected.contains("snap_stamps_to_onsets"))
+        expected["snap_stamps_to_onsets"] = 0;
+    if (!expected.contains("onset_snap_ms"))
+        expected["onset_snap_ms"] = 60;
     for (const QString& key : expected.keys())
         expected[key] = expected[key].toString();
     QCOMPARE(written, expected);
