@@ -53,6 +53,8 @@ DetailStrip::DetailStrip(QWidget* parent)
     // Reached with Tab as well as by a click, for its zoom keys.
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    // A taller window gives its height to the panes: the list and the
+    // overview use it better than a taller strip would.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Painted whole on every change: nothing of the parent shows through.
     setAttribute(Qt::WA_OpaquePaintEvent);

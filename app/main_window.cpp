@@ -52,6 +52,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -61,6 +63,26 @@
 #include <algorithm>
 
 namespace {
+
+// The least height of the header fields' scroll area.
+constexpr int HEADER_SCROLL_LEAST = 100;
+
+// A scroll area as tall as the fields in it want, asked again whenever
+// they change (a larger font): QScrollArea keeps the first answer.
+class FieldsScroll : public QScrollArea {
+  public:
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 QStringList local_files(const QMimeData* data) {
     QStringList paths;
@@ -141,6 +163,9 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
 
     auto* central = new QWidget;
     auto* c_layout = new QVBoxLayout(central);
+    // A little closer than the style's spacing: with the strip added, the
+    // header fields show whole at the window's own size only so.
+    c_layout->setSpacing(4);
     c_layout->addWidget(panes, 1);
     c_layout->addWidget(detail_strip, 0);
     c_layout->addWidget(footer, 0);
@@ -203,14 +228,31 @@ QWidget* MainWindow::build_left_pane() {
     // have no frame, so their margins only doubled the splitter's spacing.
     wave_box->setContentsMargins(0, 0, 0, 0);
 
+    // The header fields scroll when the window is too short for them: the
+    // strip across the window took the height that let the window fit a
+    // 720-pixel screen, and the five fields are the part of the pane least
+    // in use while timing. At the window's own size they show whole.
+    auto* header_scroll = new FieldsScroll;
+    header_scroll->setObjectName(QStringLiteral("header_scroll"));
+    header_scroll->setWidget(header_fields);
+    header_scroll->setWidgetResizable(true);
+    header_fields->installEventFilter(header_scroll);
+    header_scroll->setFrameShape(QFrame::NoFrame);
+    header_scroll->setFocusPolicy(Qt::NoFocus);
+    header_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header_scroll->setMinimumWidth(header_fields->minimumSizeHint().width() +
+                                   header_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    // Never taller than the fields; two and a half of them at the least.
+    header_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    header_scroll->setMinimumHeight(HEADER_SCROLL_LEAST);
     auto* meta_row = new QHBoxLayout;
-    meta_row->addWidget(header_fields, 3);
+    meta_row->addWidget(header_scroll, 3);
     auto* left_widget = new QWidget;
     auto* left_layout = new QVBoxLayout(left_widget);
     left_layout->setContentsMargins(left_layout->contentsMargins().left(), 0,
                                     left_layout->contentsMargins().right(), 0);
     left_layout->addLayout(meta_row);
-    left_layout->addWidget(wave_group, 1);
+    left_layout->addWidget(wave_group);
     return left_widget;
 }
 

@@ -1,8 +1,8 @@
 // Reads one track into peaks and tells where the time went:
 // read_peaks IN [THREADS [FINE]]. THREADS 1 reads on one thread, 0 (the
 // default) as the window does; FINE 0 reads the overview's peaks alone, 1
-// (the default) the zoomed strip's fine peaks and the onsets too. Prints the wall time, then the CPU time of every thread
-// the read used, sampled from /proc while it ran.
+// (the default) the zoomed strip's fine peaks and the onsets too. Prints the wall time, then the
+// CPU time of every thread the read used, sampled from /proc while it ran.
 #include "app/error_text.h"
 #include "waveform/track_peaks.h"
 

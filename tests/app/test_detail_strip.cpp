@@ -6,6 +6,8 @@
 #include "tests/support/window_harness.h"
 #include "waveform/track_peaks.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QWheelEvent>
@@ -83,7 +85,7 @@ class TestDetailStrip : public QObject {
     void cleanup() { settings_.reset(); }
 
     // Across the window's width between the panes and the footer, at least
-    // 120 pixels tall; reached with Tab after the line list.
+    // 120 pixels tall at the window's own size; reached with Tab.
     void spans_the_window_between_panes_and_footer() {
         StripWindow w;
         QVERIFY(show_and_activate(*w.t.window));
@@ -91,13 +93,18 @@ class TestDetailStrip : public QObject {
         const QWidget* central = w.t.window->centralWidget();
         const auto* panes = w.t.find<QSplitter>(QStringLiteral("panes"));
         const auto* footer = w.t.window->findChild<FooterBar*>();
-        QVERIFY(strip->height() >= DetailStrip::MIN_HEIGHT);
+        QCOMPARE(w.t.window->size(), QSize(1200, 760));
+        QVERIFY2(strip->height() >= 120, qPrintable(QString::number(strip->height())));
         QVERIFY2(strip->width() >= central->width() - 30,
                  qPrintable(QString::number(strip->width())));
         const QPoint top = strip->mapTo(central, QPoint(0, 0));
         QVERIFY(top.y() >= panes->geometry().bottom());
         QVERIFY(top.y() + strip->height() <= footer->geometry().top());
         QCOMPARE(strip->accessibleName(), QStringLiteral("詳細波形"));
+        // The header fields scroll only on a shorter window: here they are whole.
+        QVERIFY(!w.t.find<QScrollArea>(QStringLiteral("header_scroll"))
+                     ->verticalScrollBar()
+                     ->isVisible());
         QVERIFY(strip->focusPolicy() & Qt::TabFocus);
     }
 
