@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -89,6 +90,7 @@ void DetailStrip::set_handles(std::vector<TimingHandle> made) {
     // A drag under way keeps its handle: the lines change under it only by
     // an edit the user made elsewhere, and the drop names the handle it took.
     handles = std::move(made);
+    labels.clear();
     if (drag && drag->handle >= handles.size())
         drag.reset();
     update();
@@ -289,6 +291,8 @@ void DetailStrip::keyPressEvent(QKeyEvent* event) {
 }
 
 bool DetailStrip::event(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        labels.clear();
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         if (const auto index = handle_at(help->pos().x())) {
@@ -321,16 +325,16 @@ void DetailStrip::draw_wave(QPainter& painter, const QRect& area) const {
         track->detail, left * rate / 1000.0, double(span) * rate / 1000.0 / columns, columns);
     const double mid = area.top() + area.height() / 2.0;
     const double half = area.height() / 2.0 / track_peak;
-    QVarLengthArray<QLineF, 2048> strokes;
+    // Whole-pixel rectangles: filled straight into the raster, several
+    // times faster than stroking as many lines.
     for (int c = 0; c < columns; ++c) {
         const ColumnRange& range = ranges[std::size_t(c)];
         if (range.empty())
             continue;
-        const double x = area.left() + c + 0.5;
-        strokes.append(QLineF(x, mid - range.max * half, x, mid - range.min * half + 0.01));
+        const int top = int(std::floor(mid - range.max * half));
+        const int bottom = int(std::ceil(mid - range.min * half));
+        painter.fillRect(QRect(area.left() + c, top, 1, std::max(1, bottom - top)), wave_colour);
     }
-    painter.setPen(QPen(wave_colour, 1));
-    painter.drawLines(strokes.constData(), int(strokes.size()));
 }
 
 void DetailStrip::draw_onsets(QPainter& painter, const QRect& area) const {
@@ -343,6 +347,21 @@ void DetailStrip::draw_onsets(QPainter& painter, const QRect& area) const {
         const int x = int(std::floor(x_of(double(*it))));
         painter.fillRect(QRect(x, area.bottom() - TICK_BAND + 1, 1, TICK_BAND), ONSET_TICK);
     }
+}
+
+const QStaticText& DetailStrip::label_text(std::size_t index, const QFontMetrics& metrics) const {
+    if (labels.size() != handles.size())
+        labels.assign(handles.size(), std::nullopt);
+    std::optional<QStaticText>& label = labels[index];
+    if (!label) {
+        // Laid out once: shaping the text again at every tick of a playing
+        // track cost more than all the rest of the repaint.
+        label.emplace(metrics.elidedText(handles[index].label, Qt::ElideRight,
+                                         12 * metrics.averageCharWidth()));
+        label->setTextFormat(Qt::PlainText);
+        label->prepare(QTransform(), font());
+    }
+    return *label;
 }
 
 void DetailStrip::draw_handles(QPainter& painter, const QRect& area) const {
@@ -361,13 +380,13 @@ void DetailStrip::draw_handles(QPainter& painter, const QRect& area) const {
         painter.fillRect(QRect(x, top, handle.is_line_tag() ? 2 : 1, area.bottom() - top + 1),
                          colour);
         if (handle.is_line_tag()) {
-            const QString label =
-                metrics.elidedText(handle.label, Qt::ElideRight, 12 * metrics.averageCharWidth());
-            painter.fillRect(QRect(x, area.top(), metrics.horizontalAdvance(label) + 6, LABEL_BAND),
+            const QStaticText& label = label_text(i, metrics);
+            const QSizeF size = label.size();
+            painter.fillRect(QRect(x, area.top(), int(std::ceil(size.width())) + 6, LABEL_BAND),
                              colour);
             painter.setPen(Qt::white);
-            painter.drawText(QRect(x + 3, area.top(), width(), LABEL_BAND),
-                             Qt::AlignLeft | Qt::AlignVCenter, label);
+            painter.drawStaticText(QPointF(x + 3, area.top() + (LABEL_BAND - size.height()) / 2),
+                                   label);
         }
         if (dragging) {
             const QString shown = strip_time_text(ms);

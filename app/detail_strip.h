@@ -3,6 +3,7 @@
 #include "app/timing_handles.h"
 
 #include <QColor>
+#include <QStaticText>
 #include <QWidget>
 
 #include <memory>
@@ -86,6 +87,7 @@ class DetailStrip : public QWidget {
     void draw_wave(QPainter& painter, const QRect& area) const;
     void draw_onsets(QPainter& painter, const QRect& area) const;
     void draw_handles(QPainter& painter, const QRect& area) const;
+    const QStaticText& label_text(std::size_t index, const QFontMetrics& metrics) const;
 
     std::shared_ptr<const TrackPeaks> track;
     // The largest absolute sample of the track, that the loudest part fills
@@ -106,6 +108,8 @@ class DetailStrip : public QWidget {
     std::optional<int> dropped_row;
 
     std::vector<TimingHandle> handles;
+    // Each handle's label laid out, made when first drawn.
+    mutable std::vector<std::optional<QStaticText>> labels;
     struct Drag {
         std::size_t handle;
         double press_x;

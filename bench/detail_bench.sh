@@ -7,6 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/bench_setup.sh"
 bench_tool detail_repaint "build the detail_repaint target"
 hour_track
+QT_QPA_PLATFORM=offscreen "$tool"
 QT_QPA_PLATFORM=offscreen "$tool" "$out/track60.mp3"
 bench_tool read_peaks "build the read_peaks target"
 echo
