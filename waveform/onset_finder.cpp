@@ -22,14 +22,16 @@ struct OnsetFinder::Detector {
     std::unique_ptr<fvec_t, VectorFree> found;
 };
 
-OnsetFinder::OnsetFinder(int sample_rate) : rate(sample_rate) {
+OnsetFinder::OnsetFinder(int sample_rate)
+    : rate(sample_rate), hop_size(std::size_t(window_for(sample_rate) / 2)) {
     if (sample_rate <= 0)
         return;
     auto made = std::make_unique<Detector>();
     // "default" is aubio's high-frequency-content method: a consonant or a
     // drum hit lifts the top of the spectrum, a held chord does not.
-    made->onset.reset(new_aubio_onset("default", WINDOW, HOP, uint_t(sample_rate)));
-    made->hop.reset(new_fvec(HOP));
+    made->onset.reset(new_aubio_onset("default", uint_t(window_for(sample_rate)), uint_t(hop_size),
+                                      uint_t(sample_rate)));
+    made->hop.reset(new_fvec(uint_t(hop_size)));
     made->found.reset(new_fvec(1));
     if (!made->onset || !made->hop || !made->found)
         return;
@@ -57,12 +59,12 @@ void OnsetFinder::add(const float* samples, std::size_t count) {
         return;
     float* hop = detector->hop->data;
     while (count > 0) {
-        const std::size_t take = std::min(count, std::size_t(HOP) - filled);
+        const std::size_t take = std::min(count, hop_size - filled);
         std::copy_n(samples, take, hop + filled);
         filled += take;
         samples += take;
         count -= take;
-        if (filled == std::size_t(HOP))
+        if (filled == hop_size)
             run_hop();
     }
 }
@@ -70,7 +72,7 @@ void OnsetFinder::add(const float* samples, std::size_t count) {
 std::vector<qint64> OnsetFinder::finish() {
     if (detector && filled > 0) {
         // The last part hop is heard too: padded with silence.
-        std::fill(detector->hop->data + filled, detector->hop->data + HOP, 0.0f);
+        std::fill(detector->hop->data + filled, detector->hop->data + hop_size, 0.0f);
         run_hop();
     }
     return std::move(onsets_ms);

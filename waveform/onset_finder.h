@@ -11,11 +11,11 @@
 // Owned by one thread at a time.
 class OnsetFinder {
   public:
-    // aubio's own defaults for its onset tool: a 512-sample window moved by
-    // 256, about 6 ms at 44.1 kHz, which bounds how close a found onset can
-    // be to the true one.
-    static constexpr int WINDOW = 512;
-    static constexpr int HOP = 256;
+    // aubio's own defaults for its onset tool at 44.1 kHz: a 512-sample
+    // window moved by 256, about 6 ms, which bounds how close a found onset
+    // can be to the true one. Below 32 kHz the window and hop are halved,
+    // keeping their length in time.
+    static int window_for(int sample_rate) { return sample_rate >= 32000 ? 512 : 256; }
     // Two onsets closer than this are one: a sung syllable's consonant and
     // vowel would otherwise be two ticks a few milliseconds apart.
     static constexpr double MIN_INTERVAL_MS = 50.0;
@@ -38,6 +38,7 @@ class OnsetFinder {
     void run_hop();
 
     int rate;
+    std::size_t hop_size;
     std::unique_ptr<Detector> detector; // null when aubio refused
     std::size_t filled = 0;
     std::vector<qint64> onsets_ms;

@@ -2,8 +2,10 @@
 
 SampleFold::SampleFold(std::size_t block_cap, bool fine, qint64 expected_samples)
     : fine(fine), peaks(block_cap) {
-    if (fine)
+    if (fine) {
         detail.reserve(expected_samples);
+        onsets = std::make_unique<OnsetWorker>();
+    }
 }
 
 void SampleFold::add(const float* samples, std::size_t count, int rate) {
@@ -13,18 +15,14 @@ void SampleFold::add(const float* samples, std::size_t count, int rate) {
     if (!fine)
         return;
     detail.add(samples, count);
-    if (!onsets && rate > 0)
-        onsets = std::make_unique<OnsetFinder>(rate);
-    if (onsets)
-        onsets->add(samples, count);
+    onsets->add(samples, count, rate);
 }
 
 TrackPeaks SampleFold::finish() {
     TrackPeaks folded = peaks.finish();
     if (fine) {
         folded.detail = detail.finish();
-        if (onsets)
-            folded.onsets_ms = onsets->finish();
+        folded.onsets_ms = onsets->finish();
     }
     return folded;
 }

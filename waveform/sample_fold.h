@@ -5,7 +5,7 @@
 // drawn or found from it.
 
 #include "waveform/detail_peaks.h"
-#include "waveform/onset_finder.h"
+#include "waveform/onset_worker.h"
 #include "waveform/peak_builder.h"
 
 #include <memory>
@@ -30,5 +30,5 @@ class SampleFold {
     bool fine;
     PeakBuilder peaks;
     DetailPeakBuilder detail;
-    std::unique_ptr<OnsetFinder> onsets;
+    std::unique_ptr<OnsetWorker> onsets;
 };

@@ -24,7 +24,8 @@ std::vector<float> bursts_over_hum(const std::vector<qint64>& starts_ms, double 
     std::vector<float> samples(std::size_t(seconds * RATE));
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-0.6f, 0.6f);
-    // The hum fades in, or its own start would be a sound starting.
+    // The hum's own start, from silence, is a sound starting too: the
+    // checks below count from the first burst.
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = 0.02f * std::min(1.0f, float(i) / (RATE / 4.0f)) *
                      float(std::sin(2 * M_PI * 110.0 * double(i) / RATE));
@@ -39,11 +40,15 @@ std::vector<float> bursts_over_hum(const std::vector<qint64>& starts_ms, double 
 
 const std::vector<qint64> BURSTS_MS = {500, 1250, 1900, 2710, 3300, 4480};
 
-// Every burst has one onset this close, and there are no others.
-QString onset_mismatch(const std::vector<qint64>& found, const std::vector<qint64>& expected,
+// Every burst has one onset this close, and there are no others from the
+// first burst on (before it: the hum's start, an mp3 encoder's priming).
+QString onset_mismatch(const std::vector<qint64>& all_found, const std::vector<qint64>& expected,
                        qint64 within_ms) {
+    std::vector<qint64> found;
+    std::ranges::copy_if(all_found, std::back_inserter(found),
+                         [&](qint64 ms) { return ms >= expected.front() - within_ms; });
     QStringList shown;
-    for (const qint64 ms : found)
+    for (const qint64 ms : all_found)
         shown << QString::number(ms);
     if (found.size() != expected.size())
         return QStringLiteral("found %1").arg(shown.join(' '));
@@ -155,12 +160,7 @@ void TestTrackDetail::mp3_onsets_follow_the_encoders_header() {
     std::vector<qint64> expected;
     for (const qint64 ms : BURSTS_MS)
         expected.push_back(ms + shift_ms);
-    // Where the encoder's priming ends, a file without a header has a start
-    // of its own, before the first burst.
-    std::vector<qint64> found;
-    std::ranges::copy_if(read->onsets_ms, std::back_inserter(found),
-                         [](qint64 ms) { return ms > 100; });
-    const QString mismatch = onset_mismatch(found, expected, 10);
+    const QString mismatch = onset_mismatch(read->onsets_ms, expected, 10);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
