@@ -697,6 +697,8 @@ void MainWindow::show_help() {
     for (const HelpRow& row : key_help_rows())
         help << row.keys + QStringLiteral(": ") + row.does;
     help << QStringLiteral("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)");
+    help << QStringLiteral("詳細波形: タグをドラッグで移動 (Shiftでオンセットに合わせない)、"
+                           "クリックで再生位置、Ctrl+ホイール/+/-で拡大縮小");
     help << QString() << QStringLiteral("バージョン: v" KANTREL_VERSION);
     QMessageBox::information(this, QStringLiteral("ヘルプ"), help.join(u'\n'));
 }

@@ -324,7 +324,7 @@ class TestMainWindow : public QObject {
         t.trigger("show_help");
         QCOMPARE(title, QString("ヘルプ"));
         const QStringList lines = text.split('\n');
-        QCOMPARE(lines.size(), 20);
+        QCOMPARE(lines.size(), 21);
         QCOMPARE(lines[0], QString("【保存処理について】"));
         QCOMPARE(lines[1],
                  QString("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと"
@@ -345,8 +345,11 @@ class TestMainWindow : public QObject {
                                 QString(": 単語タイミングの切り替え"));
         QCOMPARE(lines[17],
                  QString("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)"));
-        QCOMPARE(lines[18], QString());
-        QCOMPARE(lines[19], QString("バージョン: v1.0"));
+        QCOMPARE(lines[18],
+                 QString("詳細波形: タグをドラッグで移動 (Shiftでオンセットに合わせない)、"
+                         "クリックで再生位置、Ctrl+ホイール/+/-で拡大縮小"));
+        QCOMPARE(lines[19], QString());
+        QCOMPARE(lines[20], QString("バージョン: v1.0"));
 #ifndef Q_OS_MACOS
         QCOMPARE(lines[9], QString("Ctrl+I: 新規行挿入"));
         QCOMPARE(lines[11], QString("Ctrl+Z: 元に戻す"));
