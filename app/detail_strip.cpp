@@ -29,7 +29,6 @@ constexpr double ZOOM_STEP = 1.25;
 
 const QColor LINE_HANDLE(0x1e, 0x90, 0xff);
 const QColor UNIT_HANDLE(0xff, 0xa5, 0x00);
-const QColor ONSET_TICK(0xff, 0xff, 0xff);
 const QColor DRAGGED(0xff, 0xff, 0x00);
 
 // 83460 -> "01:23.46", as the tags write it.
@@ -341,11 +340,13 @@ void DetailStrip::draw_onsets(QPainter& painter, const QRect& area) const {
     if (!track)
         return;
     const auto& onsets = track->onsets_ms;
+    // Seen on whatever background the user picked.
+    const QColor tick_colour = bg_colour.lightness() > 128 ? Qt::black : Qt::white;
     auto it = std::lower_bound(onsets.begin(), onsets.end(), qint64(std::floor(left)));
     const double right = left + double(span);
     for (; it != onsets.end() && double(*it) <= right; ++it) {
         const int x = int(std::floor(x_of(double(*it))));
-        painter.fillRect(QRect(x, area.bottom() - TICK_BAND + 1, 1, TICK_BAND), ONSET_TICK);
+        painter.fillRect(QRect(x, area.bottom() - TICK_BAND + 1, 1, TICK_BAND), tick_colour);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace {
@@ -206,6 +207,19 @@ class TestDetailStrip : public QObject {
         drag(1000, 1200);
         QCOMPARE(w.t.shown_lines().at(0),
                  "[00:01.20]<00:01.20>夜<00:01.60>明<00:02.00>け<00:02.80>");
+    }
+
+    // A handle's tooltip names its line and its time.
+    void handles_name_their_lines() {
+        StripWindow w;
+        QVERIFY(show_and_activate(*w.t.window));
+        w.t.put_lines({"[00:04.00]first", "[00:06.00]second line"});
+        w.paused_at(1);
+        DetailStrip* strip = w.strip();
+        const QPoint at(w.x_of(6000), strip->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, strip->mapToGlobal(at));
+        QApplication::sendEvent(strip, &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("2 行目: second line (00:06.00)"));
     }
 
     // A click away from the handles seeks to the time under it.
