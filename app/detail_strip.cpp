@@ -95,6 +95,12 @@ void DetailStrip::set_handles(std::vector<TimingHandle> made) {
     update();
 }
 
+void DetailStrip::set_line_text(LineText text) {
+    line_text = std::move(text);
+    labels.clear();
+    update();
+}
+
 std::optional<TimingHandle> DetailStrip::dragged() const {
     if (!drag)
         return std::nullopt;
@@ -296,7 +302,8 @@ bool DetailStrip::event(QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         if (const auto index = handle_at(help->pos().x())) {
             const TimingHandle& handle = handles[*index];
-            QString text = QStringLiteral("%1 行目: %2").arg(handle.row + 1).arg(handle.line);
+            const QString line = line_text ? remove_all_tags(line_text(handle.row)) : QString();
+            QString text = QStringLiteral("%1 行目: %2").arg(handle.row + 1).arg(line);
             if (!handle.is_line_tag())
                 text +=
                     QStringLiteral("\n「%1」の%2 %3")
@@ -357,8 +364,11 @@ const QStaticText& DetailStrip::label_text(std::size_t index, const QFontMetrics
     if (!label) {
         // Laid out once: shaping the text again at every tick of a playing
         // track cost more than all the rest of the repaint.
-        label.emplace(metrics.elidedText(handles[index].label, Qt::ElideRight,
-                                         12 * metrics.averageCharWidth()));
+        const TimingHandle& handle = handles[index];
+        const QString text = handle.is_line_tag() && line_text
+                                 ? handle_label(remove_all_tags(line_text(handle.row)))
+                                 : handle.label;
+        label.emplace(metrics.elidedText(text, Qt::ElideRight, 12 * metrics.averageCharWidth()));
         label->setTextFormat(Qt::PlainText);
         label->prepare(QTransform(), font());
     }

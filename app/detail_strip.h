@@ -6,6 +6,7 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +48,9 @@ class DetailStrip : public QWidget {
     // selected while paused is brought into view.
     void show_selected_line(std::optional<int> row, std::optional<qint64> ms);
     void set_handles(std::vector<TimingHandle> handles);
+    // Where a line's text is read when its handle is drawn or named.
+    using LineText = std::function<QString(int row)>;
+    void set_line_text(LineText text);
 
     qint64 span_ms() const { return span; }
     void set_span_ms(qint64 ms);
@@ -108,6 +112,7 @@ class DetailStrip : public QWidget {
     std::optional<int> dropped_row;
 
     std::vector<TimingHandle> handles;
+    LineText line_text;
     // Each handle's label laid out, made when first drawn.
     mutable std::vector<std::optional<QStaticText>> labels;
     struct Drag {

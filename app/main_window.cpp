@@ -355,6 +355,10 @@ void MainWindow::connect_owners() {
         detail_strip->show_selected_line(row >= 0 ? std::optional(row) : std::nullopt,
                                          lyric->line_times().at(row));
     });
+    detail_strip->set_line_text([this](int row) {
+        const QStringList& lines = lyric->document()->lines();
+        return row >= 0 && row < lines.size() ? lines.at(row) : QString();
+    });
     connect(detail_strip, &DetailStrip::seek_requested, playback, &PlaybackSession::seek_to_ms);
     connect(detail_strip, &DetailStrip::handle_dropped, this, &MainWindow::move_dropped_tag);
 
@@ -609,7 +613,8 @@ void MainWindow::say_snap(const SnappedStamp& at) {
 }
 
 void MainWindow::update_timing_handles() {
-    detail_strip->set_handles(timing_handles(lyric->document()->lines(), lyric->word_mode(),
+    detail_strip->set_handles(timing_handles(lyric->line_times(), lyric->document()->lines(),
+                                             lyric->word_mode(),
                                              track_ms > 0 ? track_ms : LAST_WORD_TIME_MS));
 }
 

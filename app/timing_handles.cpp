@@ -1,6 +1,6 @@
 #include "app/timing_handles.h"
 
-#include "lyrics/time_tag.h"
+#include "lyrics/line_time_index.h"
 #include "lyrics/word_line.h"
 #include "lyrics/word_timing.h"
 
@@ -13,15 +13,6 @@ namespace {
 // neighbour, so the two never write the same time.
 constexpr qint64 TAG_STEP_MS = 10;
 constexpr int HANDLE_LABEL_CHARACTERS = 8;
-
-QString handle_label(const QString& text) {
-    const QString plain = text.trimmed();
-    // Counted in code points: a cut must not split a surrogate pair.
-    const auto characters = plain.toUcs4();
-    if (characters.size() <= HANDLE_LABEL_CHARACTERS)
-        return plain;
-    return QString::fromUcs4(characters.constData(), HANDLE_LABEL_CHARACTERS) + QStringLiteral("…");
-}
 
 struct LineHandles {
     int row;
@@ -43,25 +34,33 @@ void bound_by_neighbours(TimingHandle& handle, std::optional<qint64> before,
 
 } // namespace
 
-std::vector<TimingHandle> timing_handles(const QStringList& lines, bool units, qint64 last_ms) {
+QString handle_label(const QString& text) {
+    const QString plain = text.trimmed();
+    // Counted in code points: a cut must not split a surrogate pair.
+    const auto characters = plain.toUcs4();
+    if (characters.size() <= HANDLE_LABEL_CHARACTERS)
+        return plain;
+    return QString::fromUcs4(characters.constData(), HANDLE_LABEL_CHARACTERS) + QStringLiteral("…");
+}
+
+std::vector<TimingHandle> timing_handles(const LineTimeIndex& times, const QStringList& lines,
+                                         bool units, qint64 last_ms) {
     std::vector<LineHandles> timed;
-    for (int row = 0; row < lines.size(); ++row) {
-        const QString& line = lines.at(row);
-        const std::optional<qint64> tag = first_tag_to_ms(line);
+    for (int row = 0; row < times.row_count(); ++row) {
+        const std::optional<qint64> tag = times.at(row);
         if (!tag)
             continue;
         LineHandles entry{row, *tag, {}};
-        const QString text = remove_all_tags(line);
-        if (units) {
-            const WordLine words = units_for_timing(line);
+        if (units && row < lines.size()) {
+            const WordLine words = units_for_timing(lines.at(row));
             for (qsizetype u = 0; u < words.units.size(); ++u) {
                 const WordUnit& unit = words.units[u];
                 const QString unit_label = handle_label(unit.text);
                 // The first unit's start is the line's tag, dragged as the line.
                 if (unit.start_ms && !(u == 0 && *unit.start_ms == *tag))
-                    entry.units.push_back({row, u, false, *unit.start_ms, 0, 0, unit_label, text});
+                    entry.units.push_back({row, u, false, *unit.start_ms, 0, 0, unit_label});
                 if (unit.end_ms)
-                    entry.units.push_back({row, u, true, *unit.end_ms, 0, 0, unit_label, text});
+                    entry.units.push_back({row, u, true, *unit.end_ms, 0, 0, unit_label});
             }
         }
         timed.push_back(std::move(entry));
@@ -81,14 +80,7 @@ std::vector<TimingHandle> timing_handles(const QStringList& lines, bool units, q
         qint64 reach = 0;
         for (const TimingHandle& unit : entry.units)
             reach = std::max(reach, unit.ms - entry.tag_ms);
-        TimingHandle line{entry.row,
-                          -1,
-                          false,
-                          entry.tag_ms,
-                          0,
-                          0,
-                          handle_label(remove_all_tags(lines.at(entry.row))),
-                          remove_all_tags(lines.at(entry.row))};
+        TimingHandle line{entry.row, -1, false, entry.tag_ms, 0, 0, {}};
         bound_by_neighbours(line, previous, next ? std::optional(*next - reach) : std::nullopt,
                             std::max<qint64>(last_ms - reach, 0));
         handles.push_back(line);

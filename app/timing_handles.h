@@ -18,16 +18,23 @@ struct TimingHandle {
     // lines already break does not hold the handle back on that side.
     qint64 earliest_ms = 0;
     qint64 latest_ms = 0;
-    // The line's first characters, drawn beside the handle, and the line
-    // the tooltip names.
+    // A unit's text, drawn beside its handle. A line's own text is asked for
+    // only when its handle is drawn: a long document's lines are not read
+    // again at every edit.
     QString label;
-    QString line;
 
     bool is_line_tag() const { return unit < 0; }
     bool operator==(const TimingHandle&) const = default;
 };
 
-// The handles of every timed line, in row order; with `units` also every
-// timed unit's start and end after its line's tag. `last_ms` bounds the
-// last handle (the track's end, or the last time a tag can hold).
-std::vector<TimingHandle> timing_handles(const QStringList& lines, bool units, qint64 last_ms);
+class LineTimeIndex;
+
+// The handles of every timed line, in row order, from the index of their
+// times; with `units` also every timed unit's start and end after its
+// line's tag, read from `lines`. `last_ms` bounds the last handle (the
+// track's end, or the last time a tag can hold).
+std::vector<TimingHandle> timing_handles(const LineTimeIndex& times, const QStringList& lines,
+                                         bool units, qint64 last_ms);
+
+// A text's first characters, as a handle shows them.
+QString handle_label(const QString& text);

@@ -8,6 +8,8 @@
 #include "app/detail_strip.h"
 #include "app/timing_handles.h"
 #include "bench/bench_stats.h"
+#include "lyrics/line_time_index.h"
+#include "lyrics/lyric_document.h"
 #include "lyrics/time_tag.h"
 #include "waveform/track_peaks.h"
 
@@ -87,7 +89,11 @@ int main(int argc, char** argv) {
     DetailStrip strip;
     strip.resize(1200, 140);
     strip.set_track(track);
-    strip.set_handles(timing_handles(timed_lines(track_ms), false, track_ms));
+    LyricDocument document;
+    document.replace_all({}, timed_lines(track_ms));
+    const LineTimeIndex times(&document);
+    strip.set_handles(timing_handles(times, document.lines(), false, track_ms));
+    strip.set_line_text([&](int row) { return document.lines().at(row); });
     strip.show();
     QApplication::processEvents();
 
