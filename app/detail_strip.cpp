@@ -84,15 +84,17 @@ void DetailStrip::set_colours(const QColor& wave, const QColor& background) {
 }
 
 void DetailStrip::set_handles(std::vector<TimingHandle> made) {
+    // Made again after every change of the lines: a line's text may have
+    // changed under an unchanged handle, so its label is laid out again.
+    labels.clear();
+    update();
     if (made == handles)
         return;
     // A drag under way keeps its handle: the lines change under it only by
     // an edit the user made elsewhere, and the drop names the handle it took.
     handles = std::move(made);
-    labels.clear();
     if (drag && drag->handle >= handles.size())
         drag.reset();
-    update();
 }
 
 void DetailStrip::set_line_text(LineText text) {
