@@ -53,8 +53,13 @@ void DetailPeakBuilder::add(const float* samples, std::size_t count) {
 DetailPeaks DetailPeakBuilder::finish() {
     if (filled > 0)
         close_block();
-    peaks.block_min.shrink_to_fit();
-    peaks.block_max.shrink_to_fit();
+    // Shrinking copies: for an hour that is a second 10 MB at the moment
+    // memory is highest, not worth it when the length was stated and the
+    // room made for it is nearly all used.
+    if (peaks.block_min.capacity() - peaks.block_min.size() > peaks.block_min.size() / 16) {
+        peaks.block_min.shrink_to_fit();
+        peaks.block_max.shrink_to_fit();
+    }
     return std::move(peaks);
 }
 
