@@ -500,6 +500,41 @@ std::optional<qint64> LyricSession::nudge_word(int row, qint64 delta_ms) {
     return moved;
 }
 
+std::optional<qint64> LyricSession::move_line_tag(int row, qint64 ms) {
+    if (row < 0 || row >= lines->line_count())
+        return std::nullopt;
+    const std::optional<qint64> now = first_tag_to_ms(lines->lines().at(row));
+    if (!now)
+        return std::nullopt;
+    // A nudge by the distance dragged: the same edit, units and all.
+    return nudge(row, ms - *now);
+}
+
+std::optional<qint64> LyricSession::move_unit_time(int row, qsizetype unit, bool end, qint64 ms) {
+    if (row < 0 || row >= lines->line_count())
+        return std::nullopt;
+    WordLine line = words_of(row);
+    if (unit < 0 || unit >= line.units.size())
+        return std::nullopt;
+    const std::optional<qint64> now = end ? line.units[unit].end_ms : line.units[unit].start_ms;
+    if (!now)
+        return std::nullopt;
+    const qint64 moved = std::clamp<qint64>(ms, 0, LAST_WORD_TIME_MS);
+    line = end ? stamp_unit_end(std::move(line), unit, moved)
+               : stamp_unit_start(std::move(line), unit, moved);
+    // The first unit's start and the line tag agree.
+    if (unit == 0 && !end && !line.line_tags_ms.empty())
+        line.line_tags_ms.front() = moved;
+    push_edit(word_edit(LyricEdit::Kind::word_nudge, *lines, select_row(), row,
+                        write_word_line(line, word_style)));
+    emit status(QStringLiteral("「%1」の%2を %3 にしました (%4%5 ms)")
+                    .arg(line.units[unit].text.trimmed(),
+                         end ? QStringLiteral("終わり") : QStringLiteral("始まり"),
+                         tag_time_text(moved), moved > *now ? "+" : "")
+                    .arg(moved - *now));
+    return moved;
+}
+
 bool LyricSession::show_playing_row(std::optional<int> row) {
     if (row == lines->playing_row())
         return false;

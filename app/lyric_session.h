@@ -94,6 +94,11 @@ class LyricSession : public QObject {
     // the @Ruby lines of files (ruby_lines.h). Without it a line is split
     // into units as split_into_units does. The caller keeps it alive.
     void set_ruby_lines(RubyLines* readings);
+    // A tag dragged to a new time, as one undo step: the row's first tag
+    // (its units go along), or a unit's start or end (`unit` >= 0). The
+    // time it now has; none when there was no such tag.
+    std::optional<qint64> move_line_tag(int row, qint64 ms);
+    std::optional<qint64> move_unit_time(int row, qsizetype unit, bool end, qint64 ms);
 
     // The line playing now, as the list paints it; false when it already was.
     bool show_playing_row(std::optional<int> row);

@@ -2,6 +2,7 @@
 
 #include "app/colour_text.h"
 #include "app/commands.h"
+#include "app/detail_strip.h"
 #include "app/document_export.h"
 #include "app/footer_bar.h"
 #include "app/handed_files.h"
@@ -20,11 +21,14 @@
 #include "app/ruby_lines.h"
 #include "app/settings_dialog.h"
 #include "app/settings_keys.h"
+#include "app/timing_handles.h"
 #include "app/transport_bar.h"
 #include "app/waveform_view.h"
 #include "app/word_lane.h"
 #include "lyrics/line_time_index.h"
 #include "lyrics/lyric_document.h"
+#include "lyrics/time_tag.h"
+#include "lyrics/word_line.h"
 #include "lyrics/word_time_faults.h"
 #include "lyrics/word_timing.h"
 #include "playback/audio_engine.h"
@@ -50,6 +54,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -59,6 +65,26 @@
 #include <algorithm>
 
 namespace {
+
+// The least height of the header fields' scroll area.
+constexpr int HEADER_SCROLL_LEAST = 100;
+
+// A scroll area as tall as the fields in it want, asked again whenever
+// they change (a larger font): QScrollArea keeps the first answer.
+class FieldsScroll : public QScrollArea {
+  public:
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 QStringList local_files(const QMimeData* data) {
     QStringList paths;
@@ -137,9 +163,16 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
         {action("lrclib_search"), action("lrclib_publish")},
     });
 
+    // Across the whole window, where the tags are seen and moved up close.
+    detail_strip = new DetailStrip;
+
     auto* central = new QWidget;
     auto* c_layout = new QVBoxLayout(central);
+    // A little closer than the style's spacing: with the strip added, the
+    // header fields show whole at the window's own size only so.
+    c_layout->setSpacing(4);
     c_layout->addWidget(panes, 1);
+    c_layout->addWidget(detail_strip, 0);
     c_layout->addWidget(footer, 0);
     setCentralWidget(central);
 
@@ -176,8 +209,9 @@ MainWindow::~MainWindow() {
     // Children are destroyed after this body has run; a view reporting a
     // change then (a text field losing the focus) must not run a command on a
     // half-destroyed window.
-    for (QObject* view : {static_cast<QObject*>(transport), static_cast<QObject*>(lyric_pane),
-                          static_cast<QObject*>(waveform_view)})
+    for (QObject* view :
+         {static_cast<QObject*>(transport), static_cast<QObject*>(lyric_pane),
+          static_cast<QObject*>(waveform_view), static_cast<QObject*>(detail_strip)})
         view->blockSignals(true);
     // The session keeps a pointer to the readings, which go before it does.
     lyric->set_ruby_lines(nullptr);
@@ -198,21 +232,38 @@ QWidget* MainWindow::build_left_pane() {
     auto* wave_group = new QWidget;
     auto* wave_box = new QVBoxLayout(wave_group);
     wave_box->addWidget(audio_name_label);
-    wave_box->addWidget(waveform_view);
+    // The overview takes the pane's free height.
+    wave_box->addWidget(waveform_view, 1);
     wave_box->addWidget(transport);
     // The footer's fourth row costs a row of height, won back here so that
     // the window still fits a 720-pixel screen. The wave group and the pane
     // have no frame, so their margins only doubled the splitter's spacing.
     wave_box->setContentsMargins(0, 0, 0, 0);
 
+    // The header fields scroll when the window is too short for them: the
+    // strip across the window took the height that let the window fit a
+    // 720-pixel screen, and the five fields are the part of the pane least
+    // in use while timing. At the window's own size they show whole.
+    auto* header_scroll = new FieldsScroll;
+    header_scroll->setObjectName(QStringLiteral("header_scroll"));
+    header_scroll->setWidget(header_fields);
+    header_scroll->setWidgetResizable(true);
+    header_fields->installEventFilter(header_scroll);
+    header_scroll->setFrameShape(QFrame::NoFrame);
+    header_scroll->setFocusPolicy(Qt::NoFocus);
+    header_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header_scroll->setMinimumWidth(header_fields->minimumSizeHint().width() +
+                                   header_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    // Never taller than the fields; two and a half of them at the least.
+    header_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    header_scroll->setMinimumHeight(HEADER_SCROLL_LEAST);
     auto* meta_row = new QHBoxLayout;
-    meta_row->addWidget(header_fields, 3);
+    meta_row->addWidget(header_scroll, 3);
     auto* left_widget = new QWidget;
     auto* left_layout = new QVBoxLayout(left_widget);
     left_layout->setContentsMargins(left_layout->contentsMargins().left(), 0,
                                     left_layout->contentsMargins().right(), 0);
     left_layout->addLayout(meta_row);
-    left_layout->addStretch(1);
     left_layout->addWidget(wave_group);
     return left_widget;
 }
@@ -259,7 +310,10 @@ void MainWindow::connect_owners() {
         transport->show_position(int(at.fraction * TransportBar::SLIDER_SCALE));
         waveform_view->set_playhead(at.fraction);
         picture->update_line_marks(at.duration_ms);
-        track_ms = at.duration_ms;
+        detail_strip->show_playback(at.position_ms, at.duration_ms, at.playing);
+        // The last handle may go as far as the track's end, known from here.
+        if (std::exchange(track_ms, at.duration_ms) != at.duration_ms)
+            update_timing_handles();
         if (lyric->word_mode())
             word_lane->show_position(at.position_ms);
         lyric_pane->show_sung_position(at.position_ms);
@@ -300,6 +354,27 @@ void MainWindow::connect_owners() {
             &WaveformView::set_line_marks);
     connect(picture, &TrackPicture::playing_mark_changed, waveform_view,
             &WaveformView::set_playing_mark);
+    // The zoomed strip: the track as read, its tags, and where playback is.
+    connect(picture, &TrackPicture::track_read, detail_strip, &DetailStrip::set_track);
+    connect(picture, &TrackPicture::colours_changed, this,
+            [this](const QString& wave, const QString& bg) {
+                detail_strip->set_colours(QColor::fromString(wave), QColor::fromString(bg));
+            });
+    connect(lyric, &LyricSession::lines_changed, this, &MainWindow::update_timing_handles);
+    connect(lyric, &LyricSession::words_changed, this, &MainWindow::update_timing_handles);
+    connect(lyric, &LyricSession::word_mode_changed, this, &MainWindow::update_timing_handles);
+    connect(lyric_pane, &LyricPane::current_row_changed, this, [this] {
+        const int row = lyric_pane->selected_row();
+        detail_strip->show_selected_line(row >= 0 ? std::optional(row) : std::nullopt,
+                                         lyric->line_times().at(row));
+    });
+    detail_strip->set_line_text([this](int row) {
+        const QStringList& lines = lyric->document()->lines();
+        return row >= 0 && row < lines.size() ? lines.at(row) : QString();
+    });
+    connect(detail_strip, &DetailStrip::seek_requested, playback, &PlaybackSession::seek_to_ms);
+    connect(detail_strip, &DetailStrip::handle_dropped, this, &MainWindow::move_dropped_tag);
+
     // A press on the picture seeks there, as the slider does.
     connect(waveform_view, &WaveformView::clicked, this, [this](double fraction) {
         playback->seek_to_share(qRound(fraction * TransportBar::SLIDER_SCALE));
@@ -459,15 +534,19 @@ void MainWindow::stamp_time() {
         return;
     if (lyric->word_mode()) {
         // The next unit's start; after a row's last unit, the next row's first.
-        if (const auto stamped = lyric->stamp_word(row, playback->stamp_position())) {
+        const SnappedStamp at = snapped_stamp(playback->stamp_position());
+        if (const auto stamped = lyric->stamp_word(row, at.ms)) {
             playback->hold_row_until_next(*stamped);
             enter_held = hold_to_sing;
+            say_snap(at);
         }
         return;
     }
     // The stored line, not the edit field: Enter typed while editing must not
     // commit half-typed text.
-    lyric->stamp(row, playback->stamp_position());
+    const SnappedStamp at = snapped_stamp(playback->stamp_position());
+    lyric->stamp(row, at.ms);
+    say_snap(at);
     const int next = lyric_pane->current_row();
     lyric_pane->scroll_to_row(next, QAbstractItemView::PositionAtCenter);
     playback->hold_row_until_next(next);
@@ -580,6 +659,44 @@ void MainWindow::show_word_lane() {
     word_lane->show_line(line, next_unit_to_stamp(line), faulty);
 }
 
+MainWindow::SnappedStamp MainWindow::snapped_stamp(qint64 heard_ms) const {
+    if (stored_int(settings, settings_keys::SNAP_STAMPS_TO_ONSETS) == 0)
+        return {heard_ms, 0};
+    const int within = std::max(0, stored_int(settings, settings_keys::ONSET_SNAP_MS));
+    const std::optional<qint64> onset = picture->onset_near(heard_ms, within);
+    if (!onset)
+        return {heard_ms, 0};
+    return {*onset, *onset - heard_ms};
+}
+
+void MainWindow::say_snap(const SnappedStamp& at) {
+    if (at.moved_ms == 0)
+        return;
+    // After the stamp's own message (a unit stamp names its unit), not
+    // instead of it.
+    const QString said = status->currentMessage();
+    const QString snap = QStringLiteral("オンセットに合わせて %1%2 ms 動かしました")
+                             .arg(at.moved_ms > 0 ? "+" : "")
+                             .arg(at.moved_ms);
+    show_status(lyric->word_mode() && !said.isEmpty() ? said + QStringLiteral(" (") + snap + ")"
+                                                      : snap);
+}
+
+void MainWindow::update_timing_handles() {
+    detail_strip->set_handles(timing_handles(lyric->line_times(), lyric->document()->lines(),
+                                             lyric->word_mode(),
+                                             track_ms > 0 ? track_ms : LAST_WORD_TIME_MS));
+}
+
+void MainWindow::move_dropped_tag(const TimingHandle& handle, qint64 ms) {
+    const std::optional<qint64> moved =
+        handle.is_line_tag() ? lyric->move_line_tag(handle.row, ms)
+                             : lyric->move_unit_time(handle.row, handle.unit, handle.unit_end, ms);
+    // Heard at once, as after a nudge: from a second before.
+    if (moved)
+        playback->audition(*moved);
+}
+
 void MainWindow::show_playing_row(std::optional<int> row, bool held) {
     // Follow playback through the list, but not while the user holds a row:
     // then the list shows where the user moved to.
@@ -656,6 +773,8 @@ void MainWindow::show_help() {
         help << row.keys + QStringLiteral(": ") + row.does;
     help << QStringLiteral("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)");
     help << QStringLiteral("単語タイミング中の編集欄: 「|」で単語を区切る (「||」は「|」そのもの)");
+    help << QStringLiteral("詳細波形: タグをドラッグで移動 (Shiftでオンセットに合わせない)、"
+                           "クリックで再生位置、Ctrl+ホイール/+/-で拡大縮小");
     help << QString() << QStringLiteral("バージョン: v" KANTREL_VERSION);
     QMessageBox::information(this, QStringLiteral("ヘルプ"), help.join(u'\n'));
 }
@@ -675,6 +794,8 @@ void MainWindow::open_settings() {
                                     stored_int(settings, MORA_JOIN_LONG_VOWEL) != 0,
                                     stored_int(settings, MORA_SPLIT_N) != 0,
                                     stored_int(settings, MORA_SPLIT_SOKUON) != 0});
+    dialog.set_onset_snap(stored_int(settings, SNAP_STAMPS_TO_ONSETS) != 0,
+                          stored_int(settings, ONSET_SNAP_MS));
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -694,6 +815,8 @@ void MainWindow::open_settings() {
     settings.setValue(MORA_JOIN_SMALL_KANA.name, chosen.mora_rules.join_small_kana ? 1 : 0);
     settings.setValue(MORA_JOIN_LONG_VOWEL.name, chosen.mora_rules.join_long_vowel ? 1 : 0);
     apply_unit_split();
+    settings.setValue(SNAP_STAMPS_TO_ONSETS.name, chosen.snap_stamps_to_onsets ? 1 : 0);
+    settings.setValue(ONSET_SNAP_MS.name, chosen.onset_snap_ms);
     apply_font_size(chosen.size);
     fit_to_screen();
 

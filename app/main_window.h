@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/timing_handles.h"
 #include "app/track_picture.h"
 #include "playback/audio_engine.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 class AudioPlayer;
+class DetailStrip;
 class FooterBar;
 class HeaderFields;
 class LyricPane;
@@ -103,6 +105,18 @@ class MainWindow : public QMainWindow {
     void show_word_lane();
     // Split or merge the unit being timed; only in word mode.
     void recut_word(void (LyricSession::*recut)(int row));
+    // The zoomed strip's handles, made again from the lines.
+    void update_timing_handles();
+    // A handle of the strip let go at a new time.
+    void move_dropped_tag(const TimingHandle& handle, qint64 ms);
+    // The stamp time, moved to a nearby onset when the user asked for it,
+    // and how far it moved; say_snap tells the user after the stamp.
+    struct SnappedStamp {
+        qint64 ms;
+        qint64 moved_ms;
+    };
+    SnappedStamp snapped_stamp(qint64 heard_ms) const;
+    void say_snap(const SnappedStamp& at);
     void apply_hold_to_sing();
     // The stored unit split and mora rules, for the lines not timed yet.
     void apply_unit_split();
@@ -139,6 +153,7 @@ class MainWindow : public QMainWindow {
     HeaderFields* header_fields = nullptr;
     QLabel* audio_name_label = nullptr;
     WaveformView* waveform_view = nullptr;
+    DetailStrip* detail_strip = nullptr;
     WordLane* word_lane = nullptr;
     // The track's length as the last tick read it, for marking unit times
     // past its end.

@@ -107,6 +107,17 @@ void PlaybackSession::skip_seconds(int seconds) {
     player->set_time_ms(target);
 }
 
+void PlaybackSession::seek_to_ms(qint64 ms) {
+    if (!has_track())
+        return;
+    qint64 target = std::max<qint64>(0, ms);
+    const qint64 duration = player->get_duration_ms();
+    if (duration > 0)
+        target = std::min(target, duration - 1);
+    replaying = false; // the user moved on: a line replay no longer pauses
+    player->set_time_ms(target);
+}
+
 void PlaybackSession::seek_to_line(int row) {
     // A tag at 0 is a real position: test for a tag, not for a non-zero value.
     if (const auto ms = line_times.at(row)) {
@@ -239,10 +250,13 @@ void PlaybackSession::show_position() {
     }
     const qint64 p1 = player->get_time_ms();
     const double ratio = std::clamp(double(p1) / double(d1), 0.0, 1.0);
-    emit position_changed({p1, d1, ratio});
 
     stop_replay_at_end(p1);
-    if (player->is_playing())
+    const bool playing = player->is_playing();
+    // After the playing state, which the zoomed strip follows by; the
+    // engine is asked in the order it always was.
+    emit position_changed({p1, d1, ratio, playing});
+    if (playing)
         update_current_line(p1);
     else
         emit playing_row(std::nullopt, held());

@@ -20,6 +20,7 @@ struct PlaybackPosition {
     qint64 duration_ms = 0;
     // The position as a share of the track, 0 to 1.
     double fraction = 0.0;
+    bool playing = false;
 };
 
 // The open track being played: the player, the tick that follows it, rate
@@ -51,6 +52,8 @@ class PlaybackSession : public QObject {
     // thousandths of the track, as the slider and the waveform give them.
     void seek_to_share(int thousandths);
     void skip_seconds(int seconds);
+    // A time picked on the zoomed strip.
+    void seek_to_ms(qint64 ms);
     void seek_to_line(int row);
     // Plays from a second before a corrected time, on into the line.
     void audition(qint64 ms);

@@ -148,6 +148,25 @@ SettingsDialog::SettingsDialog(int current_size, const QString& current_newline,
     tap_row->addWidget(btn_measure);
     layout->addLayout(tap_row);
 
+    // After the reaction time is taken off, a stamp may move to where a
+    // sound starts, if one starts this close.
+    auto* snap_row = new QHBoxLayout;
+    onset_snap_box = new QCheckBox("打鍵をオンセットに合わせる");
+    onset_snap_box->setObjectName(QStringLiteral("snap_stamps_to_onsets"));
+    snap_row->addWidget(onset_snap_box, 1);
+    onset_snap_spin = new QSpinBox;
+    onset_snap_spin->setObjectName(QStringLiteral("onset_snap_ms"));
+    onset_snap_spin->setRange(10, 200);
+    onset_snap_spin->setSingleStep(10);
+    onset_snap_spin->setPrefix(QStringLiteral("±"));
+    onset_snap_spin->setSuffix(QStringLiteral(" ms"));
+    onset_snap_spin->setValue(settings_keys::ONSET_SNAP_MS.fallback);
+    onset_snap_spin->setAccessibleName(QStringLiteral("オンセットに合わせる範囲"));
+    onset_snap_spin->setEnabled(false);
+    connect(onset_snap_box, &QCheckBox::toggled, onset_snap_spin, &QWidget::setEnabled);
+    snap_row->addWidget(onset_snap_spin);
+    layout->addLayout(snap_row);
+
     layout->addWidget(new QLabel("ASS カラオケの塗り方:"));
     karaoke_combo = new QComboBox;
     karaoke_combo->setObjectName(QStringLiteral("ass_karaoke_tag"));
@@ -197,7 +216,9 @@ ChosenSettings SettingsDialog::get_settings() const {
             karaoke_combo->currentData().toString(),
             unit_split_combo->currentData().toString(),
             MoraRules{small_kana_box->isChecked(), long_vowel_box->isChecked(),
-                      moraic_n_box->isChecked(), sokuon_box->isChecked()}};
+                      moraic_n_box->isChecked(), sokuon_box->isChecked()},
+            onset_snap_box->isChecked(),
+            onset_snap_spin->value()};
 }
 
 void SettingsDialog::set_unit_split(const QString& split, const MoraRules& rules) {
@@ -206,6 +227,12 @@ void SettingsDialog::set_unit_split(const QString& split, const MoraRules& rules
     moraic_n_box->setChecked(rules.split_moraic_n);
     small_kana_box->setChecked(rules.join_small_kana);
     long_vowel_box->setChecked(rules.join_long_vowel);
+}
+
+void SettingsDialog::set_onset_snap(bool on, int within_ms) {
+    onset_snap_box->setChecked(on);
+    onset_snap_spin->setValue(within_ms);
+    onset_snap_spin->setEnabled(on);
 }
 
 void SettingsDialog::set_karaoke_tag(const QString& tag) {

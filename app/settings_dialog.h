@@ -26,6 +26,8 @@ struct ChosenSettings {
     QString karaoke_tag = QStringLiteral("kf");  // how ASS exports sweep a word
     QString unit_split = QStringLiteral("mora"); // a UNIT_SPLIT_CHOICES value
     MoraRules mora_rules;
+    bool snap_stamps_to_onsets = false;
+    int onset_snap_ms = 60; // either side of the stamp
 };
 
 // Edits the lyric font size, the line end of written files and the two
@@ -49,6 +51,7 @@ class SettingsDialog : public QDialog {
     void set_karaoke_tag(const QString& tag);
     // A UNIT_SPLIT_CHOICES value (anything else shows per mora) and the rules.
     void set_unit_split(const QString& split, const MoraRules& rules);
+    void set_onset_snap(bool on, int within_ms);
 
   public slots:
     void select_wave_color();
@@ -72,6 +75,8 @@ class SettingsDialog : public QDialog {
     QCheckBox* moraic_n_box = nullptr;
     QCheckBox* small_kana_box = nullptr;
     QCheckBox* long_vowel_box = nullptr;
+    QCheckBox* onset_snap_box = nullptr;
+    QSpinBox* onset_snap_spin = nullptr;
     QPushButton* btn_measure = nullptr;
 
   private:

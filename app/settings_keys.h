@@ -72,6 +72,11 @@ inline constexpr IntKey MORA_SPLIT_SOKUON{"mora_split_sokuon", 1};
 inline constexpr IntKey MORA_SPLIT_N{"mora_split_n", 1};
 inline constexpr IntKey MORA_JOIN_SMALL_KANA{"mora_join_small_kana", 1};
 inline constexpr IntKey MORA_JOIN_LONG_VOWEL{"mora_join_long_vowel", 1};
+// A stamp moves to the nearest onset of the sound within this many
+// milliseconds either side (after the reaction time is taken off). Off
+// unless the user turns it on: the bench figures decide the default.
+inline constexpr IntKey SNAP_STAMPS_TO_ONSETS{"snap_stamps_to_onsets", 0};
+inline constexpr IntKey ONSET_SNAP_MS{"onset_snap_ms", 60};
 // How an ASS export sweeps each timed unit: "k", "kf" or "ko".
 inline constexpr TextKey ASS_KARAOKE{"ass_karaoke_tag", "kf"};
 

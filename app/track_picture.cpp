@@ -3,6 +3,7 @@
 #include "app/error_text.h"
 #include "app/settings_keys.h"
 #include "lyrics/line_time_index.h"
+#include "waveform/onset_snap.h"
 #include "waveform/primers.h"
 #include "waveform/waveform_renderer.h"
 
@@ -145,6 +146,7 @@ std::expected<void, QString> TrackPicture::redraw(const QString& wave_color,
         if (!picture)
             return std::unexpected(error_text(picture.error()));
         emit picture_changed(*picture);
+        emit colours_changed(wave_color, bg_color);
         return {};
     }
     // A read of this track already under way draws in the new colours from now on.
@@ -152,6 +154,7 @@ std::expected<void, QString> TrackPicture::redraw(const QString& wave_color,
         const std::lock_guard lock(wave_read->mutex);
         wave_read->wave_color = wave_color;
         wave_read->bg_color = bg_color;
+        emit colours_changed(wave_color, bg_color);
         return {};
     }
     start_read(wave_color, bg_color, true);
@@ -161,6 +164,8 @@ std::expected<void, QString> TrackPicture::redraw(const QString& wave_color,
 void TrackPicture::start_read(const QString& wave_color, const QString& bg_color, bool redraw) {
     cancel_read();
     peaks.reset();
+    emit track_read(nullptr);
+    emit colours_changed(wave_color, bg_color);
     auto read = std::make_shared<WaveRead>();
     read->path = path;
     read->redraw = redraw;
@@ -240,7 +245,8 @@ void TrackPicture::finish_read(const std::shared_ptr<WaveRead>& read) {
         emit status(QStringLiteral("波形を作成できませんでした: %1").arg(reason));
         return;
     }
-    peaks = std::move(**outcome);
+    peaks = std::make_shared<const TrackPeaks>(std::move(**outcome));
+    emit track_read(peaks);
     auto picture = render_peaks(*peaks, PICTURE_WIDTH, PICTURE_HEIGHT, wave_color, bg_color);
     if (!picture) {
         emit status(
@@ -265,4 +271,10 @@ void TrackPicture::update_line_marks(qint64 track_ms) {
 
 void TrackPicture::show_playing_row(std::optional<int> row) {
     emit playing_mark_changed(row ? line_times.at(*row) : std::nullopt);
+}
+
+std::optional<qint64> TrackPicture::onset_near(qint64 ms, qint64 within_ms) const {
+    if (!peaks)
+        return std::nullopt;
+    return nearest_onset(peaks->onsets_ms, ms, within_ms);
 }

@@ -52,8 +52,17 @@ class TrackPicture : public QObject {
     // The mark of the line playing now (none: no mark).
     void show_playing_row(std::optional<int> row);
 
+    // The onset of the track read nearest ms, within_ms either side; none
+    // without one or before the read is done.
+    std::optional<qint64> onset_near(qint64 ms, qint64 within_ms) const;
+
   signals:
     void picture_changed(const QImage& picture);
+    // The whole track read (fine peaks and onsets for the zoomed strip); null
+    // when a new read starts or the track could not be read.
+    void track_read(std::shared_ptr<const TrackPeaks> peaks);
+    // The colours the picture is drawn in now, as colour texts.
+    void colours_changed(const QString& wave_color, const QString& bg_color);
     void line_marks_changed(const std::vector<qint64>& times_ms, qint64 track_ms);
     void playing_mark_changed(std::optional<qint64> time_ms);
     void status(const QString& message);
@@ -68,8 +77,8 @@ class TrackPicture : public QObject {
     const LineTimeIndex& line_times;
     QString path;
     // The open track folded to peaks, so that a redraw in other colours does
-    // not decode it again.
-    std::optional<TrackPeaks> peaks;
+    // not decode it again; shared with the zoomed strip, never changed.
+    std::shared_ptr<const TrackPeaks> peaks;
     TrackReader read_track;
     // The read under way, shared with its worker; null when none runs.
     std::shared_ptr<WaveRead> wave_read;

@@ -1,7 +1,8 @@
 // Reads one track into peaks and tells where the time went:
-// read_peaks IN [THREADS]. THREADS 1 reads on one thread, 0 (the default) as
-// the window does. Prints the wall time, then the CPU time of every thread
-// the read used, sampled from /proc while it ran.
+// read_peaks IN [THREADS [FINE]]. THREADS 1 reads on one thread, 0 (the
+// default) as the window does; FINE 0 reads the overview's peaks alone, 1
+// (the default) the zoomed strip's fine peaks and the onsets too. Prints the wall time, then the
+// CPU time of every thread the read used, sampled from /proc while it ran.
 #include "app/error_text.h"
 #include "waveform/track_peaks.h"
 
@@ -39,12 +40,13 @@ double thread_cpu(const QString& tid) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s IN [THREADS]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s IN [THREADS [FINE]]\n", argv[0]);
         return 2;
     }
     ReadControl control;
-    control.threads = argc == 3 ? std::atoi(argv[2]) : 0;
+    control.threads = argc >= 3 ? std::atoi(argv[2]) : 0;
+    control.fine = argc < 4 || std::atoi(argv[3]) != 0;
 
     const QString self = QString::number(gettid());
     std::map<QString, double> seen; // every thread but the sampler, by id

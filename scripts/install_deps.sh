@@ -16,6 +16,8 @@ packages=(
   libvlc-dev libvlc-bin vlc-plugin-base
   libavformat-dev libavcodec-dev libavutil-dev
   libsndfile1-dev
+  # the onsets of a track's sounds
+  libaubio-dev
   # playing through the sound server with known timing
   libpulse-dev
   # lyric files in legacy encodings (Shift_JIS, EUC-JP, ...)
@@ -44,8 +46,9 @@ packages=(
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    # the second dictionary the reading measure compares
-    bench) packages+=(hyperfine time imagemagick mecab-naist-jdic) ;;
+    # the second dictionary the reading measure compares; the speech the
+    # onset snap's measure times
+    bench) packages+=(hyperfine time imagemagick mecab-naist-jdic espeak-ng) ;;
     # dpkg-shlibdeps reads the package's dependencies off the executable
     package) packages+=(dpkg-dev lintian) ;;
     *) echo "install_deps.sh: unknown group $group (fuzz, bench, package)" >&2; exit 2 ;;

@@ -4,6 +4,7 @@
 
 #include "waveform/audio_source.h"
 #include "waveform/peak_builder.h"
+#include "waveform/sample_fold.h"
 
 #include <QThread>
 
@@ -204,6 +205,8 @@ class Reporter {
 
     bool cancelled() const { return control.cancelled && control.cancelled(); }
 
+    qint64 stated_length() const { return stated; }
+
     void tick(qint64 bytes_read, const PeakBuilder& builder, qint64 samples_read) {
         if (!control.progress || Clock::now() < next)
             return;
@@ -224,9 +227,9 @@ class Reporter {
     Clock::time_point next;
 };
 
-std::expected<TrackPeaks, TrackError> finished(PeakBuilder& builder, int rate,
+std::expected<TrackPeaks, TrackError> finished(SampleFold& fold, int rate,
                                                const AudioSource& source, const QString& path) {
-    TrackPeaks peaks = builder.finish();
+    TrackPeaks peaks = fold.finish();
     if (peaks.sample_count == 0)
         return std::unexpected(TrackError{Code::NoSamples, {}});
     peaks.path = path;
@@ -236,8 +239,9 @@ std::expected<TrackPeaks, TrackError> finished(PeakBuilder& builder, int rate,
     return peaks;
 }
 
-PeakBuilder make_builder(const ReadControl& control) {
-    return PeakBuilder(control.block_cap > 0 ? control.block_cap : PeakBuilder::BLOCK_CAP);
+SampleFold make_fold(const ReadControl& control, const Reporter& reporter) {
+    return SampleFold(control.block_cap > 0 ? control.block_cap : PeakBuilder::BLOCK_CAP,
+                      control.fine, reporter.stated_length());
 }
 
 std::expected<TrackPeaks, TrackError> read_in_order(const AudioSource& source, const QString& path,
@@ -250,7 +254,7 @@ std::expected<TrackPeaks, TrackError> read_in_order(const AudioSource& source, c
     const FramePtr frame(av_frame_alloc());
     if (!packet || !frame)
         return std::unexpected(TrackError{Code::OutOfMemory, {}});
-    PeakBuilder builder = make_builder(control);
+    SampleFold fold = make_fold(control, reporter);
     MonoBuffer mono;
     int rate = 0;
     qint64 samples = 0;
@@ -260,18 +264,18 @@ std::expected<TrackPeaks, TrackError> read_in_order(const AudioSource& source, c
         if (packet->stream_index == source.stream_index()) {
             mono.clear();
             decode_packet(codec.get(), packet.get(), frame.get(), mono, rate);
-            builder.add(mono.data(), mono.size());
+            fold.add(mono.data(), mono.size(), rate);
             samples += qint64(mono.size());
         }
         av_packet_unref(packet.get());
         if (reporter.cancelled())
             return std::unexpected(TrackError{Code::Cancelled, {}});
-        reporter.tick(source.position(), builder, samples);
+        reporter.tick(source.position(), fold.overview(), samples);
     }
     mono.clear();
     decode_packet(codec.get(), nullptr, frame.get(), mono, rate);
-    builder.add(mono.data(), mono.size());
-    return finished(builder, rate, source, path);
+    fold.add(mono.data(), mono.size(), rate);
+    return finished(fold, rate, source, path);
 }
 
 // Packets a chunk's decoder is fed before the chunk's own and whose output
@@ -449,7 +453,7 @@ std::expected<TrackPeaks, TrackError> read_in_chunks(const AudioSource& source, 
     if (!source.open_decoder())
         return std::unexpected(TrackError{Code::DecodeFailed, {}});
 
-    PeakBuilder builder = make_builder(control);
+    SampleFold fold = make_fold(control, reporter);
     int rate = 0;
     qint64 samples = 0;
     ChunkDecoders decoders(source.decoder(), parameters.get(), threads);
@@ -458,12 +462,12 @@ std::expected<TrackPeaks, TrackError> read_in_chunks(const AudioSource& source, 
             const auto chunk = decoders.take_next(wait);
             if (!chunk)
                 return;
-            builder.add(chunk->mono.data(), chunk->mono.size());
-            samples += qint64(chunk->mono.size());
             if (rate == 0)
                 rate = chunk->rate;
+            fold.add(chunk->mono.data(), chunk->mono.size(), rate);
+            samples += qint64(chunk->mono.size());
             decoders.recycle(std::move(chunk->mono));
-            reporter.tick(chunk->end_position, builder, samples);
+            reporter.tick(chunk->end_position, fold.overview(), samples);
             wait = std::chrono::milliseconds(0);
         }
     };
@@ -515,7 +519,7 @@ std::expected<TrackPeaks, TrackError> read_in_chunks(const AudioSource& source, 
     decoders.submit(std::move(chunk));
     if (!wait_below(0))
         return std::unexpected(TrackError{Code::Cancelled, {}});
-    return finished(builder, rate, source, path);
+    return finished(fold, rate, source, path);
 }
 
 int decoder_threads(const ReadControl& control) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "waveform/detail_peaks.h"
 #include "waveform/track_error.h"
 
 #include <QDateTime>
@@ -27,6 +28,12 @@ struct TrackPeaks {
     int block_size = 0;      // samples per block; 1 when every sample is kept
     std::vector<float> block_min;
     std::vector<float> block_max;
+
+    // The zoomed strip's peaks and the onsets found (milliseconds, in
+    // order), made on the same pass; empty in a read's progress reports and
+    // when the read was asked for the overview alone.
+    DetailPeaks detail;
+    std::vector<qint64> onsets_ms;
 
     // True while the file at path still has this size and modification time.
     bool matches_file() const;
@@ -56,6 +63,8 @@ struct ReadControl {
     // The most blocks the peaks keep (see PeakBuilder); 0 for the usual
     // number. A cap above twice the track's samples keeps every sample.
     std::size_t block_cap = 0;
+    // Whether the fine peaks and the onsets are made besides the overview.
+    bool fine = true;
 };
 
 // Decodes the track at audio_path into peaks, streaming: the whole track is

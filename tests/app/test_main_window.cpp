@@ -334,7 +334,7 @@ class TestMainWindow : public QObject {
         t.trigger("show_help");
         QCOMPARE(title, QString("ヘルプ"));
         const QStringList lines = text.split('\n');
-        QCOMPARE(lines.size(), 22);
+        QCOMPARE(lines.size(), 23);
         QCOMPARE(lines[0], QString("【保存処理について】"));
         QCOMPARE(lines[1],
                  QString("保存ボタンを押すと、作成した歌詞が現在再生している音声ファイルと"
@@ -360,8 +360,11 @@ class TestMainWindow : public QObject {
                  QString("右クリック/Menuキー: 行メニュー (再生、微調整、ここから後ろをずらす)"));
         QCOMPARE(lines[19],
                  QString("単語タイミング中の編集欄: 「|」で単語を区切る (「||」は「|」そのもの)"));
-        QCOMPARE(lines[20], QString());
-        QCOMPARE(lines[21], QString("バージョン: v1.0"));
+        QCOMPARE(lines[20],
+                 QString("詳細波形: タグをドラッグで移動 (Shiftでオンセットに合わせない)、"
+                         "クリックで再生位置、Ctrl+ホイール/+/-で拡大縮小"));
+        QCOMPARE(lines[21], QString());
+        QCOMPARE(lines[22], QString("バージョン: v1.0"));
 #ifndef Q_OS_MACOS
         QCOMPARE(lines[9], QString("Ctrl+I: 新規行挿入"));
         QCOMPARE(lines[11], QString("Ctrl+Z: 元に戻す"));

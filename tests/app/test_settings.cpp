@@ -301,6 +301,11 @@ void TestSettings::acceptance_stores_applies_and_reports() {
     for (auto it = unit_defaults.cbegin(); it != unit_defaults.cend(); ++it)
         if (!expected.contains(it.key()))
             expected[it.key()] = it.value();
+    // And the onset snap, off and at its ±60 ms.
+    if (!expected.contains("snap_stamps_to_onsets"))
+        expected["snap_stamps_to_onsets"] = 0;
+    if (!expected.contains("onset_snap_ms"))
+        expected["onset_snap_ms"] = 60;
     for (const QString& key : expected.keys())
         expected[key] = expected[key].toString();
     QCOMPARE(written, expected);

@@ -44,10 +44,14 @@ QString encoded_track(const QTemporaryDir& dir, const QString& name, double seco
 // Constant bit rate with a LAME tag: the length is stated exactly.
 const QStringList CBR_128K{"-c:a", "libmp3lame", "-b:a", "128k"};
 
+// The overview's peaks alone: these tests are about them, and the onsets
+// of every read would double their time in the sanitizer build. The fine
+// peaks and onsets on threads are test_track_detail's.
 ReadControl on_threads(int threads, std::size_t block_cap = 0) {
     ReadControl control;
     control.threads = threads;
     control.block_cap = block_cap;
+    control.fine = false;
     return control;
 }
 
