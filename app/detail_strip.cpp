@@ -1,6 +1,7 @@
 #include "app/detail_strip.h"
 
 #include "lyrics/time_tag.h"
+#include "lyrics/word_timing.h"
 #include "waveform/onset_snap.h"
 #include "waveform/track_peaks.h"
 
@@ -304,7 +305,7 @@ bool DetailStrip::event(QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         if (const auto index = handle_at(help->pos().x())) {
             const TimingHandle& handle = handles[*index];
-            const QString line = line_text ? remove_all_tags(line_text(handle.row)) : QString();
+            const QString line = line_text ? unit_text_of(line_text(handle.row)) : QString();
             QString text = QStringLiteral("%1 行目: %2").arg(handle.row + 1).arg(line);
             if (!handle.is_line_tag())
                 text +=
@@ -368,7 +369,7 @@ const QStaticText& DetailStrip::label_text(std::size_t index, const QFontMetrics
         // track cost more than all the rest of the repaint.
         const TimingHandle& handle = handles[index];
         const QString text = handle.is_line_tag() && line_text
-                                 ? handle_label(remove_all_tags(line_text(handle.row)))
+                                 ? handle_label(unit_text_of(line_text(handle.row)))
                                  : handle.label;
         label.emplace(metrics.elidedText(text, Qt::ElideRight, 12 * metrics.averageCharWidth()));
         label->setTextFormat(Qt::PlainText);

@@ -209,11 +209,12 @@ class TestDetailStrip : public QObject {
                  "[00:01.20]<00:01.20>夜<00:01.60>明<00:02.00>け<00:02.80>");
     }
 
-    // A handle's tooltip names its line and its time.
+    // A handle's tooltip names its line (its words, without their tags) and
+    // its time.
     void handles_name_their_lines() {
         StripWindow w;
         QVERIFY(show_and_activate(*w.t.window));
-        w.t.put_lines({"[00:04.00]first", "[00:06.00]second line"});
+        w.t.put_lines({"[00:04.00]first", "[00:06.00]<00:06.00>second <00:06.50>line"});
         w.paused_at(1);
         DetailStrip* strip = w.strip();
         const QPoint at(w.x_of(6000), strip->height() / 2);
