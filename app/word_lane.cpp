@@ -120,7 +120,9 @@ void WordLane::paintEvent(QPaintEvent*) {
         int cells_width = 0;
         for (qsizetype unit = first; unit < end; ++unit) {
             const int reading = small_metrics.horizontalAdvance(shown.units[unit].ruby);
-            cells << std::max(reading, time_width);
+            // Room for the time beneath and a gap, so that two mora's
+            // times never read as one.
+            cells << std::max(reading, time_width + UNIT_GAP);
             cells_width += cells.last();
         }
         const int base_width = big_metrics.horizontalAdvance(base);
