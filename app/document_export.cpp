@@ -4,6 +4,7 @@
 
 #include "app/busy_cursor.h"
 #include "app/error_text.h"
+#include "app/ruby_lines.h"
 #include "app/settings_keys.h"
 #include "lyrics/lrc_file.h"
 #include "lyrics/lyric_document.h"
@@ -88,10 +89,11 @@ bool DocumentExport::export_to(ExportFormat format, const QString& track_path) {
         // window and `kantrel --export` write the same bytes.
         const BusyCursor busy;
         const auto length = track_length_ms(track_path);
-        file = export_document(
-            format,
-            {document.header(), document.lines(), length ? std::optional(*length) : std::nullopt},
-            stored_export_options(settings));
+        file = export_document(format,
+                               {document.header(), document.lines(),
+                                length ? std::optional(*length) : std::nullopt,
+                                ruby ? ruby->ruby_tag_lines_for(document.lines()) : QStringList()},
+                               stored_export_options(settings));
     }
     if (auto written = write_file_atomically(target, file.bytes); !written) {
         QMessageBox::warning(window, QStringLiteral("書き出しに失敗しました"),

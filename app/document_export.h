@@ -9,6 +9,7 @@
 #include <optional>
 
 class LyricDocument;
+class RubyLines;
 class QWidget;
 
 // Writing the document in another format beside the track, as the LRC save
@@ -27,6 +28,9 @@ class DocumentExport : public QObject {
     // having been told why.
     bool export_as(const QString& track_path);
     bool export_to(ExportFormat format, const QString& track_path);
+    // Where the readings come from, for the formats that carry ruby; none
+    // leaves ruby out. The caller keeps it alive.
+    void set_ruby_lines(RubyLines* readings) { ruby = readings; }
 
   signals:
     void status(const QString& message);
@@ -34,6 +38,7 @@ class DocumentExport : public QObject {
   private:
     const LyricDocument& document;
     QWidget* window;
+    RubyLines* ruby = nullptr;
     QSettings settings;
 };
 

@@ -128,6 +128,7 @@ MainWindow::MainWindow(std::unique_ptr<AudioEngine> engine, QWidget* parent)
     readings = make_ruby_lines();
     lyric->set_ruby_lines(readings.get());
     exporter = new DocumentExport(*lyric->document(), this);
+    exporter->set_ruby_lines(readings.get());
     playback = new PlaybackSession(std::move(engine), lyric->line_times(), this);
     picture = new TrackPicture(lyric->line_times(), this);
 
@@ -213,8 +214,10 @@ MainWindow::~MainWindow() {
          {static_cast<QObject*>(transport), static_cast<QObject*>(lyric_pane),
           static_cast<QObject*>(waveform_view), static_cast<QObject*>(detail_strip)})
         view->blockSignals(true);
-    // The session keeps a pointer to the readings, which go before it does.
+    // The session and the export keep a pointer to the readings, which go
+    // before they do.
     lyric->set_ruby_lines(nullptr);
+    exporter->set_ruby_lines(nullptr);
 }
 
 QWidget* MainWindow::build_left_pane() {

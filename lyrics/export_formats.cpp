@@ -69,9 +69,15 @@ ExportedFile export_document(ExportFormat format, const ExportInput& input,
     const TimedLines timed = timed_lines(input.lines, input.header.offset, input.track_ms);
     QByteArray bytes;
     switch (format) {
-    case ExportFormat::ttml:
-        bytes = ttml_bytes(input.header, timed, input.track_ms);
+    case ExportFormat::ttml: {
+        QList<RubyTag> ruby;
+        for (const QStringList* lines : {&input.ruby_lines, &input.lines})
+            for (const QString& line : *lines)
+                if (const std::optional<RubyTag> tag = parse_ruby_tag_line(line))
+                    ruby.append(*tag);
+        bytes = ttml_bytes(input.header, timed, input.track_ms, ruby);
         break;
+    }
     case ExportFormat::ass:
         bytes = ass_bytes(input.header, timed, options.karaoke);
         break;

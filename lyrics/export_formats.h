@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lyrics/lrc_text.h"
+#include "lyrics/ruby_tags.h"
 #include "lyrics/timed_lines.h"
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ struct ExportInput {
     LrcHeader header;
     QStringList lines; // as stored: tags and word tags in the text
     std::optional<qint64> track_ms;
+    // The readings as a save writes them after the lines (@Ruby lines); such
+    // lines among `lines` count too.
+    QStringList ruby_lines = {};
 };
 
 struct ExportedFile {
@@ -58,7 +62,7 @@ ExportedFile export_document(ExportFormat format, const ExportInput& input,
 // The writers, one per format; each takes the timed lines so that all of them
 // agree on every time.
 QByteArray ttml_bytes(const LrcHeader& header, const TimedLines& timed,
-                      std::optional<qint64> track_ms);
+                      std::optional<qint64> track_ms, const QList<RubyTag>& ruby = {});
 QByteArray ass_bytes(const LrcHeader& header, const TimedLines& timed, KaraokeTag karaoke);
 QByteArray srt_bytes(const TimedLines& timed);
 QByteArray vtt_bytes(const TimedLines& timed);

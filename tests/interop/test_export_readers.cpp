@@ -313,6 +313,43 @@ class TestExportReaders : public QObject {
                                        .toUtf8()));
     }
 
+    // Readings go out as TTML ruby on the base they belong to, without the
+    // mora times inside them, each within its time range; the file stays
+    // valid XML and every other word a plain span.
+    void ttml_carries_ruby() {
+        const QStringList lines{
+            "[00:01.00]<00:01.00>東<00:01.50>京<00:02.00>の<00:02.25>時<00:02.75>",
+            "[00:05.00]<00:05.00>時<00:05.50>",
+            "",
+            "@Ruby1=東,と[00:00:25]う",
+            "@Ruby2=時,とき,[00:00:00],[00:04:00]",
+            "@Ruby3=時,じ,[00:04:00],[00:09:00]",
+        };
+        const QByteArray bytes = exported(ExportFormat::ttml, lines, 9000);
+        if (const auto xmllint = tool(QStringLiteral("xmllint"))) {
+            const QString path = write_temp(dir, QStringLiteral("ruby.ttml"), bytes);
+            const Run checked = run(*xmllint, {"--noout", "--nonet", path});
+            QVERIFY2(checked.exit_code == 0 && checked.err.isEmpty(), checked.err.constData());
+        }
+        const QString styling = QStringLiteral("http://www.w3.org/ns/ttml#styling");
+        QXmlStreamReader xml(bytes);
+        QStringList bases;
+        QStringList readings;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            const QStringView role = xml.attributes().value(styling, QStringLiteral("ruby"));
+            if (role == u"base")
+                bases << xml.readElementText();
+            else if (role == u"text")
+                readings << xml.readElementText();
+        }
+        QVERIFY(!xml.hasError());
+        QCOMPARE(bases, (QStringList{"東", "時", "時"}));
+        QCOMPARE(readings, (QStringList{"とう", "とき", "じ"}));
+    }
+
     void lyricsfile_read_by_yaml_data() { cases(); }
     void lyricsfile_read_by_yaml() {
         const auto python = tool(QStringLiteral("python3"));
