@@ -4,15 +4,6 @@
 
 namespace {
 
-QString clock(qint64 ms, QChar fraction_mark) {
-    return QStringLiteral("%1:%2:%3%4%5")
-        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
-        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-        .arg(fraction_mark)
-        .arg(ms % 1000, 3, 10, QChar(u'0'));
-}
-
 // Markup characters as entities, '>' too: a cue's text may not hold "-->",
 // which would read as the timing line of a new cue. Many players turn a cue
 // into ASS to draw it, where "{\" opens an override and "\n" breaks the
@@ -42,8 +33,8 @@ QByteArray srt_bytes(const TimedLines& timed) {
     int number = 0;
     for (const TimedLine& line : timed.lines) {
         out += QString::number(++number) + u'\n';
-        out +=
-            clock(line.start_ms, u',') + QStringLiteral(" --> ") + clock(line.end_ms, u',') + u'\n';
+        out += clock_text(line.start_ms, u',') + QStringLiteral(" --> ") +
+               clock_text(line.end_ms, u',') + u'\n';
         out += cue_text(line.text) + QStringLiteral("\n\n");
     }
     return out.toUtf8();
@@ -52,8 +43,8 @@ QByteArray srt_bytes(const TimedLines& timed) {
 QByteArray vtt_bytes(const TimedLines& timed) {
     QString out = QStringLiteral("WEBVTT\n\n");
     for (const TimedLine& line : timed.lines) {
-        out +=
-            clock(line.start_ms, u'.') + QStringLiteral(" --> ") + clock(line.end_ms, u'.') + u'\n';
+        out += clock_text(line.start_ms, u'.') + QStringLiteral(" --> ") +
+               clock_text(line.end_ms, u'.') + u'\n';
         if (line.units.isEmpty()) {
             out += cue_text(line.text);
         } else {
@@ -64,7 +55,7 @@ QByteArray vtt_bytes(const TimedLines& timed) {
                 // one before: the first unit starts with the cue and needs
                 // none, nor does a unit that starts with the one before.
                 if (unit.start_ms > last_stamp && unit.start_ms < line.end_ms) {
-                    text += u'<' + clock(unit.start_ms, u'.') + u'>';
+                    text += u'<' + clock_text(unit.start_ms, u'.') + u'>';
                     last_stamp = unit.start_ms;
                 }
                 text += cue_text(unit.text);

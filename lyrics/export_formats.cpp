@@ -54,6 +54,15 @@ std::optional<ExportFormat> export_format_named(const QString& command_name) {
     return std::nullopt;
 }
 
+QString clock_text(qint64 ms, QChar fraction_mark) {
+    return QStringLiteral("%1:%2:%3%4%5")
+        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
+        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+        .arg(fraction_mark)
+        .arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
 QString export_path_for(const QString& path, ExportFormat format) {
     const QString lrc = lrc_path_for(path);
     return lrc.chopped(3) + QLatin1StringView(export_format_info(format).extension);

@@ -59,6 +59,10 @@ QString export_path_for(const QString& path, ExportFormat format);
 ExportedFile export_document(ExportFormat format, const ExportInput& input,
                              const ExportOptions& options);
 
+// "01:02:03.456" with the given mark before the milliseconds (SRT writes a
+// comma): the clock the subtitle and timed-text formats share.
+QString clock_text(qint64 ms, QChar fraction_mark);
+
 // The writers, one per format; each takes the timed lines so that all of them
 // agree on every time.
 QByteArray ttml_bytes(const LrcHeader& header, const TimedLines& timed,

@@ -8,11 +8,7 @@ namespace {
 
 // Clock time with hours: the only clock form TTML allows.
 QString ttml_clock(qint64 ms) {
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
-        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms % 1000, 3, 10, QChar(u'0'));
+    return clock_text(ms, u'.');
 }
 
 // Characters XML 1.0 cannot carry at all (controls other than tab) are left
