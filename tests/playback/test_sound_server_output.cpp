@@ -644,8 +644,10 @@ class TestSoundServerOutput : public QObject {
             sleep_ms(2);
         }
         const Recording recording = recorder->through(now_ms());
-        // The recorder's own dates settle within a second of the stall.
-        const auto clicks = recording.clicks(resumed + 1000, now_ms());
+        // The recorder's own dates settle within a second of the stall; a
+        // click heard after the last reading of the clock has nothing to
+        // compare with (a slow build may record well past it).
+        const auto clicks = recording.clicks(resumed + 1000, shown.back().first);
         const auto gaps = Recording::gaps(clicks);
         QVERIFY2(gaps.size() >= 5, qPrintable("gaps after the stall: " + describe(gaps)));
         std::optional<int> previous;
