@@ -12,7 +12,10 @@
 // per condition (default 2; twice that at 1.0x from the start);
 // KANTREL_HEARD_ONLY keeps only the conditions whose name contains one of its
 // '|'-separated texts; KANTREL_HEARD_RATES replaces the rates measured;
-// KANTREL_HEARD_DEBUG prints every click heard to standard error.
+// KANTREL_HEARD_DEBUG prints every click heard to standard error;
+// KANTREL_HEARD_POLL_MS reads the clock that seldom (the window's tick is
+// 50 ms) instead of every millisecond, and carries the reading before each
+// click on to the moment it was heard.
 
 #include "playback/audio_engine.h"
 #include "playback/audio_player.h"
@@ -296,6 +299,14 @@ struct Reading {
     qint64 engine;
 };
 
+std::chrono::milliseconds poll_interval() {
+    static const std::chrono::milliseconds every = [] {
+        const char* text = std::getenv("KANTREL_HEARD_POLL_MS");
+        return std::chrono::milliseconds(text ? std::max(1, std::atoi(text)) : 1);
+    }();
+    return every;
+}
+
 bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     while (!condition()) {
@@ -320,8 +331,8 @@ std::optional<Reading> reading_at(const std::vector<Reading>& readings, double w
     if (after == readings.begin() || after == readings.end())
         return std::nullopt;
     const Reading& before = *(after - 1);
-    // The clock is read every millisecond; the reading just before the heard
-    // moment is what a key press at that moment would stamp.
+    // The reading just before the heard moment, carried on to it, is what a
+    // key press at that moment would stamp.
     return before;
 }
 
@@ -353,7 +364,7 @@ RunResult run_once(const Track& track, const Condition& condition, int run, Reco
         while (now_ms() < until) {
             const qint64 clock = player.get_time_ms();
             readings.push_back({now_ms(), clock, engine.time_ms()});
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(poll_interval());
         }
     };
 
@@ -383,12 +394,13 @@ RunResult run_once(const Track& track, const Condition& condition, int run, Reco
     for (double heard : recorder.clicks_heard(from, from + span)) {
         const auto at = reading_at(readings, heard);
         if (std::getenv("KANTREL_HEARD_DEBUG"))
-            std::fprintf(stderr, "heard %.1f (run %.1f..%.1f) clock %lld engine %lld\n",
+            std::fprintf(stderr, "heard %.1f (run %.1f..%.1f) clock %lld read %.1f ms before, engine %lld\n",
                          heard - from, readings.front().wall - from, readings.back().wall - from,
-                         at ? at->clock : -9, at ? at->engine : -9);
+                         at ? at->clock : -9, at ? heard - at->wall : 0.0, at ? at->engine : -9);
         if (!at)
             continue;
-        const auto clock = offset_to_nearest(track.clicks_ms, double(at->clock));
+        const double carried = double(at->clock) + (heard - at->wall) * condition.rate;
+        const auto clock = offset_to_nearest(track.clicks_ms, carried);
         const auto raw = offset_to_nearest(track.clicks_ms, double(at->engine));
         if (clock)
             result.clock_offsets.push_back(*clock);

@@ -61,6 +61,18 @@ class AudioEngine {
         return std::nullopt;
     }
 
+    // When the engine's position became `answer`, for an engine that tells
+    // the moment its position moves. The player dates each new answer by it
+    // rather than by when it asked, so that its clock does not depend on how
+    // often it is read (the window reads it every 50 ms; dated by that, the
+    // clock ran behind the sound by up to a tick, by a different amount at
+    // every start).
+    virtual std::optional<std::chrono::steady_clock::time_point> moment_of_answer(
+        qint64 answer) const {
+        (void)answer;
+        return std::nullopt;
+    }
+
     // What changed about where the sound goes since the last call, one
     // piece of news a call; asked with every tick of the window.
     virtual std::optional<SoundNotice> take_sound_notice() { return std::nullopt; }

@@ -35,7 +35,8 @@ double wall_ms(std::chrono::steady_clock::time_point t) {
 // The engine's answer while playing is at or behind the position being played
 // (it is refreshed only now and then), so each fresh answer t seen at wall
 // time w bounds the wall time at which position 0 was played:
-// origin <= w - t / rate. The smallest bound seen in a run of playing is the
+// origin <= w - t / rate. w is the moment the answer was given where the
+// engine tells it, else the moment it was read. The smallest bound seen in a run of playing is the
 // best origin, and the position now is (now - origin) * rate.
 //
 // The answer standing when playing starts, resumes or is moved is no such
@@ -125,7 +126,9 @@ qint64 AudioPlayer::get_time_ms() {
 
     const double now = wall_ms(player->now());
     const double rate = playback_late;
-    const double bound = now - static_cast<double>(answer) / rate;
+    const auto answered_at = player->moment_of_answer(answer);
+    const double bound =
+        (answered_at ? std::min(wall_ms(*answered_at), now) : now) - double(answer) / rate;
 
     const double lead = player->output_lead_ms(rate);
     const auto heard = [lead](double engine_position) {
@@ -141,7 +144,9 @@ qint64 AudioPlayer::get_time_ms() {
         // showed while standing rather than step back a little; an engine
         // that moved far back on its own is followed.
         const qint64 shown = std::max(*c.standing, c.last_returned);
-        const qint64 now_heard = heard(double(answer));
+        // The answer may have been given a while before it is read.
+        const qint64 now_heard = heard(
+            std::min((now - bound) * rate, static_cast<double>(answer) + LEAD_CAP_MS * rate));
         c = Clock{true, c.since_seek, std::nullopt, rate, bound, answer, now_heard};
         if (static_cast<double>(shown - now_heard) <= REANCHOR_MS * rate)
             c.last_returned = std::max(now_heard, shown);

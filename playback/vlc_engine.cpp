@@ -106,9 +106,20 @@ VlcEngine::VlcEngine(const QStringList& args) {
     if (!player)
         throw std::runtime_error("libVLC could not create a media player: " +
                                  reason_or("unknown reason"));
+    libvlc_event_attach(
+        libvlc_media_player_event_manager(player.get()), libvlc_MediaPlayerTimeChanged,
+        &VlcEngine::on_time_changed,
+        this);
 }
 
-VlcEngine::~VlcEngine() = default;
+// libVLC calls its listeners under the lock that detaching takes, so none
+// is still running once this returns.
+VlcEngine::~VlcEngine() {
+    libvlc_event_detach(
+        libvlc_media_player_event_manager(player.get()), libvlc_MediaPlayerTimeChanged,
+        &VlcEngine::on_time_changed,
+        this);
+}
 
 bool VlcEngine::set_media_path(const QString& path) {
     // libVLC makes a media item of any path and only fails later, after the
@@ -294,6 +305,24 @@ std::optional<std::chrono::steady_clock::time_point> VlcEngine::first_heard_sinc
         return std::nullopt;
     // libVLC dates its audio on the monotonic clock, in microseconds.
     return std::chrono::steady_clock::time_point(std::chrono::microseconds(*due_us));
+}
+
+void VlcEngine::on_time_changed(const libvlc_event_t* event, void* self) {
+    const auto at = std::chrono::steady_clock::now();
+    auto* engine = static_cast<VlcEngine*>(self);
+    const std::lock_guard lock(engine->time_change_lock);
+    engine->last_time_change = {event->u.media_player_time_changed.new_time, at};
+}
+
+std::optional<std::chrono::steady_clock::time_point> VlcEngine::moment_of_answer(
+    qint64 answer) const {
+    const std::lock_guard lock(time_change_lock);
+    // An answer read since the latest event (a seek's target, a position
+    // the event has not told yet) has no known moment.
+    const qint64 time = last_time_change.raw_time;
+    if (time <= 0 || time + priming_ms != answer)
+        return std::nullopt;
+    return last_time_change.at;
 }
 
 double VlcEngine::output_lead_ms(double rate) const {

@@ -5,9 +5,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class PulseOutput;
+struct libvlc_event_t;
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
 
@@ -33,6 +35,8 @@ class VlcEngine : public AudioEngine {
     void set_volume(int volume) override;
     double output_lead_ms(double rate) const override;
     std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const override;
+    std::optional<std::chrono::steady_clock::time_point> moment_of_answer(
+        qint64 answer) const override;
     // Also where a lost sound server is tried again while playing.
     std::optional<SoundNotice> take_sound_notice() override;
 
@@ -40,6 +44,8 @@ class VlcEngine : public AudioEngine {
     void take_over_sound();
     void use_own_output(bool server_hangs);
     bool try_reconnect();
+    // libVLC's time-changed event, on its input thread as its position moves.
+    static void on_time_changed(const libvlc_event_t* event, void* self);
 
     struct InstanceRelease {
         void operator()(libvlc_instance_t* p) const;
@@ -63,6 +69,15 @@ class VlcEngine : public AudioEngine {
     // runs behind the music the waveform shows by as much, so positions are
     // shifted by it and both speak of the same moment.
     qint64 priming_ms = 0;
+
+    // libVLC's latest position (its own, without the priming) and when it
+    // took it, noted by its time-changed event.
+    struct TimeChange {
+        qint64 raw_time = -1;
+        std::chrono::steady_clock::time_point at{};
+    };
+    mutable std::mutex time_change_lock;
+    TimeChange last_time_change;
 
     // Declared in this order so that the player is released before its
     // instance, and both before the output the player's callbacks feed.
