@@ -394,9 +394,10 @@ RunResult run_once(const Track& track, const Condition& condition, int run, Reco
     for (double heard : recorder.clicks_heard(from, from + span)) {
         const auto at = reading_at(readings, heard);
         if (std::getenv("KANTREL_HEARD_DEBUG"))
-            std::fprintf(stderr, "heard %.1f (run %.1f..%.1f) clock %lld read %.1f ms before, engine %lld\n",
-                         heard - from, readings.front().wall - from, readings.back().wall - from,
-                         at ? at->clock : -9, at ? heard - at->wall : 0.0, at ? at->engine : -9);
+            std::fprintf(
+                stderr, "heard %.1f (run %.1f..%.1f) clock %lld read %.1f ms before, engine %lld\n",
+                heard - from, readings.front().wall - from, readings.back().wall - from,
+                at ? at->clock : -9, at ? heard - at->wall : 0.0, at ? at->engine : -9);
         if (!at)
             continue;
         const double carried = double(at->clock) + (heard - at->wall) * condition.rate;

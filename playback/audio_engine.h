@@ -67,8 +67,8 @@ class AudioEngine {
     // often it is read (the window reads it every 50 ms; dated by that, the
     // clock ran behind the sound by up to a tick, by a different amount at
     // every start).
-    virtual std::optional<std::chrono::steady_clock::time_point> moment_of_answer(
-        qint64 answer) const {
+    virtual std::optional<std::chrono::steady_clock::time_point>
+    moment_of_answer(qint64 answer) const {
         (void)answer;
         return std::nullopt;
     }

@@ -145,8 +145,8 @@ qint64 AudioPlayer::get_time_ms() {
         // that moved far back on its own is followed.
         const qint64 shown = std::max(*c.standing, c.last_returned);
         // The answer may have been given a while before it is read.
-        const qint64 now_heard = heard(
-            std::min((now - bound) * rate, static_cast<double>(answer) + LEAD_CAP_MS * rate));
+        const qint64 now_heard =
+            heard(std::min((now - bound) * rate, static_cast<double>(answer) + LEAD_CAP_MS * rate));
         c = Clock{true, c.since_seek, std::nullopt, rate, bound, answer, now_heard};
         if (static_cast<double>(shown - now_heard) <= REANCHOR_MS * rate)
             c.last_returned = std::max(now_heard, shown);

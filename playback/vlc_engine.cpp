@@ -106,19 +106,15 @@ VlcEngine::VlcEngine(const QStringList& args) {
     if (!player)
         throw std::runtime_error("libVLC could not create a media player: " +
                                  reason_or("unknown reason"));
-    libvlc_event_attach(
-        libvlc_media_player_event_manager(player.get()), libvlc_MediaPlayerTimeChanged,
-        &VlcEngine::on_time_changed,
-        this);
+    libvlc_event_attach(libvlc_media_player_event_manager(player.get()),
+                        libvlc_MediaPlayerTimeChanged, &VlcEngine::on_time_changed, this);
 }
 
 // libVLC calls its listeners under the lock that detaching takes, so none
 // is still running once this returns.
 VlcEngine::~VlcEngine() {
-    libvlc_event_detach(
-        libvlc_media_player_event_manager(player.get()), libvlc_MediaPlayerTimeChanged,
-        &VlcEngine::on_time_changed,
-        this);
+    libvlc_event_detach(libvlc_media_player_event_manager(player.get()),
+                        libvlc_MediaPlayerTimeChanged, &VlcEngine::on_time_changed, this);
 }
 
 bool VlcEngine::set_media_path(const QString& path) {
@@ -314,8 +310,8 @@ void VlcEngine::on_time_changed(const libvlc_event_t* event, void* self) {
     engine->last_time_change = {event->u.media_player_time_changed.new_time, at};
 }
 
-std::optional<std::chrono::steady_clock::time_point> VlcEngine::moment_of_answer(
-    qint64 answer) const {
+std::optional<std::chrono::steady_clock::time_point>
+VlcEngine::moment_of_answer(qint64 answer) const {
     const std::lock_guard lock(time_change_lock);
     // An answer read since the latest event (a seek's target, a position
     // the event has not told yet) has no known moment.

@@ -35,8 +35,8 @@ class VlcEngine : public AudioEngine {
     void set_volume(int volume) override;
     double output_lead_ms(double rate) const override;
     std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const override;
-    std::optional<std::chrono::steady_clock::time_point> moment_of_answer(
-        qint64 answer) const override;
+    std::optional<std::chrono::steady_clock::time_point>
+    moment_of_answer(qint64 answer) const override;
     // Also where a lost sound server is tried again while playing.
     std::optional<SoundNotice> take_sound_notice() override;
 

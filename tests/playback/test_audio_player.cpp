@@ -346,6 +346,73 @@ class TestAudioPlayer : public QObject {
         QVERIFY(moved);
     }
 
+    // Read only at the window's tick, every 50 ms and out of step with the
+    // engine's refreshes, the clock of an engine that dates its refreshes
+    // still shows the sound played at the moment it is read, from the very
+    // first moving answer on, whichever way playing (re)started.
+    void clock_read_at_the_tick_shows_the_sound_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("phase");
+        for (double rate : {0.5, 1.0, 2.0})
+            for (const QString start : {"play", "seek", "resume"})
+                for (int phase : {0, 13, 37, 49})
+                    QTest::newRow(qPrintable(QString("%1x %2, tick phase %3")
+                                                 .arg(rate, 0, 'f', 2)
+                                                 .arg(start)
+                                                 .arg(phase)))
+                        << rate << start << phase;
+    }
+    void clock_read_at_the_tick_shows_the_sound() {
+        QFETCH(double, rate);
+        QFETCH(QString, start);
+        QFETCH(int, phase);
+        constexpr int TICK = 50;
+        player->load("/music/track.wav");
+        fake->length = 600000;
+        player->set_rate(rate);
+        LibvlcLikeTrack track{fake, rate, 30};
+        track.tells_moments = true;
+        fake->time = 0;
+        double from = 0;
+        player->play_pause();
+        if (start != "play") {
+            track.restart(0);
+            for (int ms = 0; ms < 2000; ++ms) {
+                track.step_ms();
+                if (ms % TICK == phase)
+                    player->get_time_ms();
+            }
+            if (start == "seek") {
+                from = 150000;
+                player->set_time_ms(150000);
+            } else {
+                player->play_pause();
+                fake->advance(3s);
+                from = double(fake->time);
+                player->play_pause();
+            }
+        }
+        track.restart(from);
+        const qint64 standing = fake->time;
+        int compared = 0;
+        for (int ms = 1; ms <= 3000; ++ms) {
+            track.step_ms();
+            if (ms % TICK != phase)
+                continue;
+            const qint64 got = player->get_time_ms();
+            if (fake->time == standing)
+                continue;
+            ++compared;
+            QVERIFY2(std::abs(double(got) - track.heard) <= rate + 1,
+                     qPrintable(QString("%1 ms after the request: %2 while %3 is played")
+                                    .arg(ms)
+                                    .arg(got)
+                                    .arg(track.heard)));
+        }
+        QVERIFY(compared > 40);
+    }
+
     // An engine whose position runs ahead of the sound: the clock shows the
     // sound, from the first moving answer on, without stepping back below
     // the standing answer it showed before; paused, it shows the engine's

@@ -123,6 +123,36 @@ class TestVlcEngine : public QObject {
         QCOMPARE(player->get_time_ms(), 2000);
     }
 
+    // Each position libVLC moves to while playing comes with the moment it
+    // moved there: never ahead of now, and later for each later position.
+    void every_position_played_is_dated() {
+        auto player = silent_player();
+        player->load(plain_path);
+        QTRY_VERIFY_WITH_TIMEOUT(player->media_player().state() == EngineState::Paused, 10000);
+        AudioEngine& engine = player->media_player();
+        player->play_pause();
+        QTRY_VERIFY_WITH_TIMEOUT(player->is_playing(), 10000);
+        qint64 last = engine.time_ms();
+        std::optional<std::chrono::steady_clock::time_point> last_moment;
+        int dated = 0;
+        QElapsedTimer watch;
+        watch.start();
+        while (dated < 3 && watch.elapsed() < 10000) {
+            QTest::qWait(5);
+            const qint64 answer = engine.time_ms();
+            if (answer == last)
+                continue;
+            last = answer;
+            const auto moment = engine.moment_of_answer(answer);
+            QVERIFY2(moment, qPrintable(QString("%1 has no moment").arg(answer)));
+            QVERIFY(*moment <= std::chrono::steady_clock::now());
+            QVERIFY(!last_moment || *moment > *last_moment);
+            last_moment = moment;
+            ++dated;
+        }
+        QCOMPARE(dated, 3);
+    }
+
     // The end of the track reads as its length, the clock never steps back on
     // the way there, and the next play starts the track over.
     void end_of_track_reads_as_length_data() {

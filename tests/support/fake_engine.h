@@ -28,6 +28,9 @@ class FakeEngine : public AudioEngine {
     std::chrono::steady_clock::time_point clock{};
     std::optional<std::chrono::steady_clock::time_point> heard_since_flush;
     std::deque<SoundNotice> sound_news; // handed out one a call
+    // When `time` was last set by a refresh, for a test of an engine that
+    // tells the moment its position moves.
+    std::optional<std::chrono::steady_clock::time_point> time_set_at;
 
     // What was asked.
     QStringList calls;
@@ -89,6 +92,10 @@ class FakeEngine : public AudioEngine {
     std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const override {
         return heard_since_flush;
     }
+    std::optional<std::chrono::steady_clock::time_point>
+    moment_of_answer(qint64 answer) const override {
+        return answer == time ? time_set_at : std::nullopt;
+    }
     std::chrono::steady_clock::time_point now() const override { return clock; }
     std::optional<SoundNotice> take_sound_notice() override {
         if (sound_news.empty())
@@ -117,6 +124,7 @@ struct LibvlcLikeTrack {
     double rate = 1.0;
     int sound_delay = 30;
     std::vector<int> refresh_steps{250, 300, 270};
+    bool tells_moments = false; // the engine dates each refresh (libVLC's event)
 
     double heard = 0; // the position being heard now
     int until_sound = 0;
@@ -140,8 +148,11 @@ struct LibvlcLikeTrack {
         else
             heard += rate;
         if (--until_refresh == 0) {
-            if (until_sound == 0) // before the sound, the engine has nothing new to say
+            if (until_sound == 0) { // before the sound, the engine has nothing new to say
                 engine->time = std::llround(std::floor(heard));
+                if (tells_moments)
+                    engine->time_set_at = engine->clock;
+            }
             next_step = (next_step + 1) % refresh_steps.size();
             until_refresh = refresh_steps[next_step];
         }
