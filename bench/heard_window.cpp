@@ -92,7 +92,15 @@ std::optional<Track> read_track(const QString& argument) {
 // thread that presses has a connection of its own.
 class Keys {
   public:
-    Keys() : display(XOpenDisplay(nullptr)) {}
+    Keys() {
+        // The server may still be busy letting the last program's
+        // connections go.
+        for (int attempt = 0; attempt < 20 && !display; ++attempt) {
+            display = XOpenDisplay(nullptr);
+            if (!display)
+                pause_for(100ms);
+        }
+    }
     ~Keys() {
         if (display)
             XCloseDisplay(display);
@@ -137,7 +145,7 @@ class Keys {
     }
 
   private:
-    Display* display;
+    Display* display = nullptr;
 };
 
 std::optional<unsigned long> cardinal_property(Display* x, Window w, const char* name) {
@@ -361,11 +369,12 @@ class Presser {
         std::lock_guard lock(mutex);
         if (held || heard < ignored_before || made.size() >= STAMPS)
             return;
+        const double seen = now_ms();
         const double pressed = keys.press(XK_Return);
         made.push_back({heard, pressed, current_rate});
         if (std::getenv("KANTREL_HEARD_DEBUG"))
-            std::fprintf(stderr, "  press %zu: %.1f ms after the sound\n", made.size(),
-                         pressed - heard);
+            std::fprintf(stderr, "  press %zu: read %.1f ms and pressed %.1f ms after the sound\n",
+                         made.size(), seen - heard, pressed - heard);
         changed.notify_all();
     }
 
@@ -451,7 +460,8 @@ RunResult run_once(const Setup& setup, const Track& track, const Condition& cond
                                  .arg(QString::fromLocal8Bit(shots), condition.line())
                                  .arg(run)
                                  .arg(when)
-                                 .replace(' ', '_');
+                                 .replace(' ', '_')
+                                 .replace('/', '-');
         if (std::system(qPrintable(QString("import -window root '%1'").arg(shot))) != 0)
             std::fprintf(stderr, "no screenshot %s\n", qPrintable(shot));
     };
@@ -516,7 +526,9 @@ RunResult run_once(const Setup& setup, const Track& track, const Condition& cond
     }
 
     const std::vector<Press> presses = presser.presses();
-    const std::vector<double> heard = recorder.clicks_heard(play_pressed, now_ms());
+    // Dated over five seconds of reads: the sink's latency report jumps for
+    // a while when the program's stream starts.
+    const std::vector<double> heard = recorder.clicks_heard(play_pressed, now_ms(), 1250);
     if (!heard.empty())
         result.first_click_after_play = heard.front() - play_pressed;
     std::vector<double> tags;
@@ -530,7 +542,7 @@ RunResult run_once(const Setup& setup, const Track& track, const Condition& cond
         // the live one is only what made the press.
         double heard_at = p.heard_live;
         for (double h : heard) {
-            if (h <= p.pressed && p.pressed - h < 100)
+            if (h <= p.pressed + 5 && p.pressed - h < 300)
                 heard_at = h;
         }
         const double late = (p.pressed - heard_at) * p.rate;

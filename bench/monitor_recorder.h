@@ -133,8 +133,11 @@ class Recorder {
         listener = nullptr;
     }
 
-    // The heard moments (monotonic ms) of the clicks recorded between two moments.
-    std::vector<double> clicks_heard(double from_ms, double to_ms) {
+    // The heard moments (monotonic ms) of the clicks recorded between two
+    // moments. Each sample is dated by the median origin of the reads within
+    // `half_window` reads of it: wider rides out a latency report thrown off
+    // when a stream starts on the sink, narrower follows dropped samples.
+    std::vector<double> clicks_heard(double from_ms, double to_ms, std::size_t half_window = 250) {
         std::lock_guard lock(mutex);
         std::vector<double> heard;
         if (origins.empty())
@@ -142,7 +145,7 @@ class Recorder {
         std::vector<std::int16_t> part;
         std::vector<double> moments;
         for (std::size_t n = 0; n < samples.size(); ++n) {
-            const double moment = heard_at(n);
+            const double moment = heard_at(n, half_window);
             if (moment >= from_ms && moment < to_ms) {
                 part.push_back(samples[n]);
                 moments.push_back(moment);
@@ -157,15 +160,15 @@ class Recorder {
     // The origin is taken over the second around a sample rather than the
     // whole recording: the server drops samples now and then when the
     // machine is busy, and every drop moves the origin of what follows.
-    double heard_at(std::size_t n) {
+    double heard_at(std::size_t n, std::size_t half) {
         const std::size_t chunk = std::min(n / CHUNK_FRAMES, origins.size() - 1);
-        const std::size_t half = 250;
-        if (window_chunk != chunk) {
+        if (window_chunk != chunk || window_half != half) {
             const std::size_t first = chunk > half ? chunk - half : 0;
             const std::size_t last = std::min(origins.size(), chunk + half);
             window_origin =
                 percentile({origins.begin() + long(first), origins.begin() + long(last)}, 0.5);
             window_chunk = chunk;
+            window_half = half;
         }
         return window_origin + double(n) * 1000.0 / RECORD_RATE;
     }
@@ -228,6 +231,7 @@ class Recorder {
     std::vector<std::int16_t> samples;
     std::vector<double> origins; // one per read of CHUNK_FRAMES samples
     std::size_t window_chunk = std::size_t(-1);
+    std::size_t window_half = 0;
     double window_origin = 0;
 
     Listener listener;
