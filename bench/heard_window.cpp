@@ -608,7 +608,7 @@ int main(int argc, char** argv) {
     std::map<double, std::vector<double>> paused_set_delays;
     QString worst;
     double worst_median = -1;
-    std::printf("%-28s %4s %8s %9s %13s\n", "condition", "n", "median", "p90|err|", "p10..p90");
+    std::printf("%-32s %4s %8s %9s %13s\n", "condition", "n", "median", "p90|err|", "p10..p90");
     for (const Condition& condition : conditions) {
         const Track& track = *std::find_if(tracks.begin(), tracks.end(), [&](const Track& t) {
             return t.name == condition.track;
@@ -631,7 +631,7 @@ int main(int argc, char** argv) {
             }
         }
         std::printf(
-            "%-28s %4zu %+8.1f %9.1f %+6.0f..%+5.0f%s%s\n", qPrintable(condition.line()),
+            "%-32s %4zu %+8.1f %9.1f %+6.0f..%+5.0f%s%s\n", qPrintable(condition.line()),
             errors.size(), percentile(errors, 0.5), percentile(absolute(errors), 0.9),
             percentile(errors, 0.1), percentile(errors, 0.9),
             unmatched
