@@ -17,15 +17,13 @@
 // 50 ms) instead of every millisecond, and carries the reading before each
 // click on to the moment it was heard.
 
+#include "bench/monitor_recorder.h"
 #include "playback/audio_engine.h"
 #include "playback/audio_player.h"
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
-
-#include <pulse/error.h>
-#include <pulse/simple.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,160 +41,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int RECORD_RATE = 48000;
 constexpr int TRUTH_RATE = 44100;
-constexpr int CHUNK_FRAMES = 96; // 2 ms: the recorder reads in steps this small
 // Clicks are this far apart in the track; a clock further off than half of it
 // could be matched to the wrong click, so such readings are counted, not used.
 constexpr double CLICK_SPACING_MS = 800.0;
 constexpr double MATCH_LIMIT_MS = CLICK_SPACING_MS / 2 - 10;
-
-double ms_since_epoch(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
-}
-double now_ms() {
-    return ms_since_epoch(Clock::now());
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return NAN;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * double(values.size() - 1) + 0.5)];
-}
-
-std::vector<double> absolute(std::vector<double> values) {
-    for (double& v : values)
-        v = std::abs(v);
-    return values;
-}
-
-// Sample indices where a click starts: the first sound after at least 100 ms
-// without any, when it grows loud within 10 ms (a resampler's ringing comes a
-// few samples early). Time stretching repeats pieces of a click; only the
-// first piece counts, as only that one makes a listener press.
-std::vector<std::size_t> onsets(const std::vector<qint16>& samples, int rate) {
-    int peak = 0;
-    for (qint16 s : samples)
-        peak = std::max(peak, std::abs(int(s)));
-    std::vector<std::size_t> found;
-    if (peak < 1000)
-        return found;
-    const int loud = peak * 3 / 10;
-    const int audible = peak / 20;
-    const std::size_t quiet_needed = std::size_t(rate) / 10;
-    const std::size_t rise = std::size_t(rate) / 100;
-    std::optional<std::size_t> last_sound;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (std::abs(int(samples[i])) < audible)
-            continue;
-        if (!last_sound || i - *last_sound > quiet_needed) {
-            for (std::size_t j = i; j < std::min(samples.size(), i + rise); ++j) {
-                if (std::abs(int(samples[j])) >= loud) {
-                    found.push_back(i);
-                    break;
-                }
-            }
-        }
-        last_sound = i;
-    }
-    return found;
-}
-
-// Records the sink's monitor from construction to destruction. Each read is
-// dated when it returns; the server's latency report says how long before
-// that the last sample of the read passed the sink. Sample n was therefore
-// heard at origin + n / rate, with the origin the median over all reads.
-class Recorder {
-  public:
-    explicit Recorder(const char* sink) {
-        const pa_sample_spec format{PA_SAMPLE_S16LE, RECORD_RATE, 1};
-        pa_buffer_attr attr{};
-        attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = CHUNK_FRAMES * 2;
-        const std::string source = std::string(sink) + ".monitor";
-        int error = 0;
-        stream = pa_simple_new(nullptr, "kantrel-bench", PA_STREAM_RECORD, source.c_str(),
-                               "recorder", &format, nullptr, &attr, &error);
-        if (!stream) {
-            std::fprintf(stderr, "recorder: %s\n", pa_strerror(error));
-            return;
-        }
-        worker = std::thread([this] { run(); });
-    }
-    ~Recorder() {
-        stop = true;
-        if (worker.joinable())
-            worker.join();
-        if (stream)
-            pa_simple_free(stream);
-    }
-    bool ok() const { return stream != nullptr; }
-
-    // The heard moments (monotonic ms) of the clicks recorded between two moments.
-    std::vector<double> clicks_heard(double from_ms, double to_ms) {
-        std::lock_guard lock(mutex);
-        std::vector<double> heard;
-        if (origins.empty())
-            return heard;
-        std::vector<qint16> part;
-        std::vector<double> moments;
-        for (std::size_t n = 0; n < samples.size(); ++n) {
-            const double moment = heard_at(n);
-            if (moment >= from_ms && moment < to_ms) {
-                part.push_back(samples[n]);
-                moments.push_back(moment);
-            }
-        }
-        for (std::size_t i : onsets(part, RECORD_RATE))
-            heard.push_back(moments[i]);
-        return heard;
-    }
-
-  private:
-    // The origin is taken over the second around a sample rather than the
-    // whole recording: the server drops samples now and then when the
-    // machine is busy, and every drop moves the origin of what follows.
-    double heard_at(std::size_t n) {
-        const std::size_t chunk = std::min(n / CHUNK_FRAMES, origins.size() - 1);
-        const std::size_t half = 250;
-        if (window_chunk != chunk) {
-            const std::size_t first = chunk > half ? chunk - half : 0;
-            const std::size_t last = std::min(origins.size(), chunk + half);
-            window_origin =
-                percentile({origins.begin() + long(first), origins.begin() + long(last)}, 0.5);
-            window_chunk = chunk;
-        }
-        return window_origin + double(n) * 1000.0 / RECORD_RATE;
-    }
-
-    void run() {
-        std::vector<qint16> chunk(CHUNK_FRAMES);
-        while (!stop) {
-            int error = 0;
-            if (pa_simple_read(stream, chunk.data(), chunk.size() * 2, &error) < 0)
-                return;
-            const double arrived = now_ms();
-            const pa_usec_t latency = pa_simple_get_latency(stream, &error);
-            std::lock_guard lock(mutex);
-            samples.insert(samples.end(), chunk.begin(), chunk.end());
-            origins.push_back(arrived - double(latency) / 1000.0 -
-                              double(samples.size()) * 1000.0 / RECORD_RATE);
-        }
-    }
-
-    pa_simple* stream = nullptr;
-    std::thread worker;
-    std::atomic<bool> stop = false;
-    std::mutex mutex;
-    std::vector<qint16> samples;
-    std::vector<double> origins; // one per read of CHUNK_FRAMES samples
-    std::size_t window_chunk = std::size_t(-1);
-    double window_origin = 0;
-};
 
 // Checks the recorder against a stream whose timing the server reports: a
 // click every 300 ms written straight to the sink, each dated by the

@@ -47,8 +47,9 @@ for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     # the second dictionary the reading measure compares; the speech the
-    # onset snap's measure times
-    bench) packages+=(hyperfine time imagemagick mecab-naist-jdic espeak-ng) ;;
+    # onset snap's measure times; the keys the heard-time measure presses in
+    # the window
+    bench) packages+=(hyperfine time imagemagick mecab-naist-jdic espeak-ng libxtst-dev) ;;
     # dpkg-shlibdeps reads the package's dependencies off the executable
     package) packages+=(dpkg-dev lintian) ;;
     *) echo "install_deps.sh: unknown group $group (fuzz, bench, package)" >&2; exit 2 ;;
