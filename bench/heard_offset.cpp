@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> everything;
     std::map<double, std::vector<double>> by_rate;
-    std::printf("%-5s %-5s %-19s %4s %9s %9s %9s %12s\n", "track", "rate", "condition", "n",
+    std::printf("%-6s %-5s %-19s %4s %9s %9s %9s %12s\n", "track", "rate", "condition", "n",
                 "median", "p90|err|", "p10..p90", "engine med");
     for (const Track& track : tracks) {
         for (const Condition& condition : conditions) {
@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
                 unmatched += result.unmatched;
             }
             std::printf(
-                "%-5s %4.2fx %-19s %4zu %+8.1f %9.1f %+5.0f..%+4.0f %+11.1f%s\n",
+                "%-6s %4.2fx %-19s %4zu %+8.1f %9.1f %+5.0f..%+4.0f %+11.1f%s\n",
                 qPrintable(track.name), condition.rate, condition.label(), offsets.size(),
                 percentile(offsets, 0.5), percentile(absolute(offsets), 0.9),
                 percentile(offsets, 0.1), percentile(offsets, 0.9), percentile(engine_offsets, 0.5),

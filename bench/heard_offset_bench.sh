@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a listener hears against what the playback clock says: a click track
-# (WAV and MP3) played by the program's AudioPlayer through a private
-# PulseAudio server with a null sink, whose monitor is recorded and dated.
+# (WAV, FLAC, MP3, Ogg and M4A at 44.1 kHz, WAV and MP3 at 48 kHz) played
+# by the program's AudioPlayer through a private PulseAudio server with a null sink, whose monitor is recorded and dated.
 # The last line reads heard_offset_ms median=X p90=Y worst_rate=R, where p90
 # is of the absolute error. Targets: at 1.0x |median| <= 10 ms and
 # p90 <= 25 ms; at the other rates from 0.5x to 2.0x, after a seek and after
@@ -18,8 +18,21 @@ done
 clicks="if(gte(t,0.3)*lt(mod(t-0.3,0.8),0.004), 0.6*cos(2*PI*3000*mod(t-0.3,0.8)), 0)"
 ffmpeg_once -f lavfi -i "aevalsrc='$clicks':s=44100:d=60" -c:a pcm_s16le "$out/clicks.wav"
 ffmpeg_once -i "$out/clicks.wav" -b:a 192k "$out/clicks.mp3"
-for f in clicks.wav clicks.mp3; do
+ffmpeg_once -i "$out/clicks.wav" -c:a flac "$out/clicks.flac"
+ffmpeg_once -i "$out/clicks.wav" -c:a libvorbis -q:a 5 "$out/clicks.ogg"
+ffmpeg_once -i "$out/clicks.wav" -c:a aac -b:a 192k "$out/clicks.m4a"
+ffmpeg_once -f lavfi -i "aevalsrc='$clicks':s=48000:d=60" -c:a pcm_s16le "$out/clicks48k.wav"
+ffmpeg_once -i "$out/clicks48k.wav" -b:a 192k "$out/clicks48k.mp3"
+# KANTREL_HEARD_TRACKS="wav mp3" measures only those of the tracks below.
+tracks=()
+for name in ${KANTREL_HEARD_TRACKS:-wav mp3 flac ogg m4a wav48k mp348k}; do
+  case "$name" in
+    wav48k) f=clicks48k.wav ;;
+    mp348k) f=clicks48k.mp3 ;;
+    *) f="clicks.$name" ;;
+  esac
   ffmpeg -v error -i "$out/$f" -f s16le -ac 1 -ar 44100 -y "$out/$f.raw"
+  tracks+=("$name=$out/$f:$out/$f.raw")
 done
 
 # The server lives in a folder of its own: it never sees or touches a user's
@@ -42,5 +55,5 @@ for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl info >/dev/null 2>&1 || { echo "the private sound server did not start:"; cat "$runtime/server.log"; exit 1; }
 
 echo "load: $(uptime | sed 's/.*load average: //')"
-"$tool" kantrel_bench "wav=$out/clicks.wav:$out/clicks.wav.raw" "mp3=$out/clicks.mp3:$out/clicks.mp3.raw" 2>"${KANTREL_HEARD_LOG:-/dev/null}"
+"$tool" kantrel_bench "${tracks[@]}" 2>"${KANTREL_HEARD_LOG:-/dev/null}"
 echo "load: $(uptime | sed 's/.*load average: //')"

@@ -76,12 +76,15 @@ AudioDemux demux_for(QByteArrayView h) {
     };
     if (at(0, "RIFF") && at(8, "WAVE"))
         return {"wav"};
+    // libVLC's own Ogg reader took over six seconds to seek while playing;
+    // its FLAC and MP4 readers report positions 100 ms apart in the same
+    // music. FFmpeg's readers seek at once and agree.
     if (at(0, "OggS"))
-        return {"ogg"};
+        return {"avformat", "ogg", 0, 0};
     if (at(0, "fLaC"))
-        return {"flacsys"};
+        return {"avformat", "flac", 0, 0};
     if (at(4, "ftyp"))
-        return {"mp4"};
+        return {"avformat", "mp4", 0, 0};
     if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))
         return {"aiff"};
     if (at(0, ".snd"))

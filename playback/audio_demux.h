@@ -21,5 +21,10 @@ struct AudioDemux {
     // same bytes tell them: FFmpeg skips them and starts the track's time after
     // them. 0 for other files.
     qint64 priming_ms = 0;
+    // How far libVLC's position runs ahead of the moments it dates the audio
+    // for, in track milliseconds at 1.0x: its own readers report where they
+    // have read to, FFmpeg's the time of what they hand over (measured through
+    // a sound server with bench/heard_offset).
+    double reads_ahead_ms = 49;
 };
 AudioDemux audio_demux_for_file(const QString& path);

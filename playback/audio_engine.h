@@ -61,6 +61,12 @@ class AudioEngine {
         return std::nullopt;
     }
 
+    // When the last sound handed to the output will have been heard, for an
+    // engine whose output knows; nothing after a flush until sound comes.
+    virtual std::optional<std::chrono::steady_clock::time_point> sound_queued_until() const {
+        return std::nullopt;
+    }
+
     // When the engine's position became `answer`, for an engine that tells
     // the moment its position moves. The player dates each new answer by it
     // rather than by when it asked, so that its clock does not depend on how

@@ -15,8 +15,10 @@ namespace {
 using Millis = std::chrono::duration<double, std::milli>;
 
 // libVLC refreshes its position every 250-300 ms of wall time, whatever the
-// rate. A lead beyond one refresh and a margin means the engine has stalled
-// (a buffer underrun, a slow disk), so the estimate stops there.
+// rate (an Ogg file's only once a page, up to a second). Where the engine's
+// output says how far its sound goes, the estimate stops there (a buffer
+// underrun, a slow disk); elsewhere a lead beyond one refresh and a margin
+// means the engine has stalled.
 constexpr double LEAD_CAP_MS = 400.0;
 // An engine answer this far behind the estimate means the anchor no longer
 // holds (the engine stalled and resumed, or its clock drifted): start over
@@ -134,6 +136,15 @@ qint64 AudioPlayer::get_time_ms() {
     const auto heard = [lead](double engine_position) {
         return static_cast<qint64>(std::llround(engine_position - lead));
     };
+    const auto sound_until = player->sound_queued_until();
+    // The engine position reached now from `origin`, no further than the
+    // sound goes (or than one refresh past `answered`, without that news).
+    const auto reached = [&](double origin, qint64 answered) {
+        const double estimate = (now - origin) * rate;
+        if (sound_until)
+            return std::min(estimate, (wall_ms(*sound_until) - origin) * rate);
+        return std::min(estimate, static_cast<double>(answered) + LEAD_CAP_MS * rate);
+    };
 
     if (!c.running || c.rate != rate) {
         if (!c.standing)
@@ -145,8 +156,7 @@ qint64 AudioPlayer::get_time_ms() {
         // that moved far back on its own is followed.
         const qint64 shown = std::max(*c.standing, c.last_returned);
         // The answer may have been given a while before it is read.
-        const qint64 now_heard =
-            heard(std::min((now - bound) * rate, static_cast<double>(answer) + LEAD_CAP_MS * rate));
+        const qint64 now_heard = heard(reached(bound, answer));
         c = Clock{true, c.since_seek, std::nullopt, rate, bound, answer, now_heard};
         if (static_cast<double>(shown - now_heard) <= REANCHOR_MS * rate)
             c.last_returned = std::max(now_heard, shown);
@@ -168,9 +178,7 @@ qint64 AudioPlayer::get_time_ms() {
     }
     c.origin_ms = std::min(c.origin_ms, bound);
 
-    double estimate = (now - c.origin_ms) * rate;
-    estimate = std::min(estimate, static_cast<double>(c.last_answer) + LEAD_CAP_MS * rate);
-    qint64 position = std::max(heard(estimate), c.last_returned);
+    qint64 position = std::max(heard(reached(c.origin_ms, c.last_answer)), c.last_returned);
     const qint64 length = player->length_ms();
     if (length > 0)
         position = std::max(std::min(position, length), c.last_returned);

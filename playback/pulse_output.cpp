@@ -295,6 +295,7 @@ void PulseOutput::play(const void* samples, unsigned frames, std::int64_t due_us
         awaiting_first = false;
         first_due_us = due_us;
     }
+    last_end_us = due_us + std::int64_t(frames) * 1'000'000 / RATE;
     if (!paused)
         set_corked(false);
 }
@@ -310,8 +311,11 @@ void PulseOutput::resume(std::int64_t at_us) {
     LoopLock lock(loop.get());
     // libVLC moves its clock on by the time spent paused; what it had already
     // handed over moves with it.
-    if (paused)
+    if (paused) {
         queue.shift(at_us - paused_at_us);
+        if (last_end_us)
+            *last_end_us += at_us - paused_at_us;
+    }
     paused = false;
     if (!queue.empty())
         set_corked(false);
@@ -323,6 +327,7 @@ void PulseOutput::flush() {
     ++flushes;
     awaiting_first = true;
     first_due_us.reset();
+    last_end_us.reset();
     if (stream)
         drop(pa_stream_flush(stream.get(), nullptr, nullptr));
 }
@@ -354,6 +359,11 @@ void PulseOutput::drain() {
 std::optional<std::int64_t> PulseOutput::first_due_since_flush() const {
     LoopLock lock(loop.get());
     return first_due_us;
+}
+
+std::optional<std::int64_t> PulseOutput::queued_until() const {
+    LoopLock lock(loop.get());
+    return last_end_us;
 }
 
 void PulseOutput::set_gain(float amplification) {

@@ -67,6 +67,9 @@ class PulseOutput {
     void set_gain(float gain);
     // The date of the first frame handed over since the latest flush.
     std::optional<std::int64_t> first_due_since_flush() const;
+    // The date just past the last frame handed over since the latest flush,
+    // moved on by the pauses since.
+    std::optional<std::int64_t> queued_until() const;
 
   private:
     PulseOutput();
@@ -107,4 +110,5 @@ class PulseOutput {
     float gain = 1.0f;
     bool awaiting_first = true;
     std::optional<std::int64_t> first_due_us;
+    std::optional<std::int64_t> last_end_us;
 };

@@ -142,6 +142,7 @@ bool VlcEngine::set_media_path(const QString& path) {
     // by the priming; through our own output it does not (both measured
     // through a sound server with bench/heard_offset).
     priming_ms = sound ? 0 : demux.priming_ms;
+    reads_ahead_ms = demux.reads_ahead_ms;
     // The player takes its own reference; ours goes when `media` does.
     libvlc_media_player_set_media(player.get(), media.get());
     return true;
@@ -303,6 +304,15 @@ std::optional<std::chrono::steady_clock::time_point> VlcEngine::first_heard_sinc
     return std::chrono::steady_clock::time_point(std::chrono::microseconds(*due_us));
 }
 
+std::optional<std::chrono::steady_clock::time_point> VlcEngine::sound_queued_until() const {
+    if (!sound)
+        return std::nullopt;
+    const std::optional<std::int64_t> until_us = sound->queued_until();
+    if (!until_us)
+        return std::nullopt;
+    return std::chrono::steady_clock::time_point(std::chrono::microseconds(*until_us));
+}
+
 void VlcEngine::on_time_changed(const libvlc_event_t* event, void* self) {
     const auto at = std::chrono::steady_clock::now();
     auto* engine = static_cast<VlcEngine*>(self);
@@ -322,5 +332,7 @@ VlcEngine::moment_of_answer(qint64 answer) const {
 }
 
 double VlcEngine::output_lead_ms(double rate) const {
-    return audible ? lead_at(rate) : 0.0;
+    // The leads measured are those of the readers that read ahead; a reader
+    // that does not lacks that part at every rate.
+    return audible ? lead_at(rate) - LEAD_AT_NORMAL_SPEED_MS + reads_ahead_ms : 0.0;
 }

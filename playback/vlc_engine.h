@@ -35,6 +35,7 @@ class VlcEngine : public AudioEngine {
     void set_volume(int volume) override;
     double output_lead_ms(double rate) const override;
     std::optional<std::chrono::steady_clock::time_point> first_heard_since_flush() const override;
+    std::optional<std::chrono::steady_clock::time_point> sound_queued_until() const override;
     std::optional<std::chrono::steady_clock::time_point>
     moment_of_answer(qint64 answer) const override;
     // Also where a lost sound server is tried again while playing.
@@ -69,6 +70,8 @@ class VlcEngine : public AudioEngine {
     // runs behind the music the waveform shows by as much, so positions are
     // shifted by it and both speak of the same moment.
     qint64 priming_ms = 0;
+    // How far the loaded track's reader reports positions ahead of its audio.
+    double reads_ahead_ms = 0;
 
     // libVLC's latest position (its own, without the priming) and when it
     // took it, noted by its time-changed event.

@@ -59,6 +59,44 @@ class TestAudioDemux : public QObject {
         QCOMPARE(QByteArray(demux.avformat_format), QByteArray("mp3"));
         QCOMPARE(demux.priming_ms, priming);
     }
+
+    // Ogg, FLAC and MP4 go to FFmpeg's readers, which seek at once and report
+    // the time of what they hand over; libVLC's own readers report where they
+    // have read to, ahead of the sound.
+    void each_format_has_its_reader_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("demux");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<double>("reads_ahead");
+        const QByteArray pad(64, '\0');
+        QTest::newRow("WAV") << QByteArray("RIFF\0\0\0\0WAVEfmt ", 16) + pad << QByteArray("wav")
+                             << QByteArray() << 49.0;
+        QTest::newRow("Ogg") << "OggS" + pad << QByteArray("avformat") << QByteArray("ogg") << 0.0;
+        QTest::newRow("FLAC") << "fLaC" + pad << QByteArray("avformat") << QByteArray("flac")
+                              << 0.0;
+        QTest::newRow("M4A") << QByteArray("\0\0\0\x20"
+                                           "ftypM4A ",
+                                           12) +
+                                    pad
+                             << QByteArray("avformat") << QByteArray("mp4") << 0.0;
+        QTest::newRow("MP3") << MPEG1_STEREO_44100 + QByteArray(413, '\0') << QByteArray("avformat")
+                             << QByteArray("mp3") << 49.0;
+    }
+    void each_format_has_its_reader() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, demux);
+        QFETCH(QByteArray, format);
+        QFETCH(double, reads_ahead);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("track");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(head) == head.size());
+        file.close();
+        const AudioDemux got = audio_demux_for_file(path);
+        QCOMPARE(QByteArray(got.demux), demux);
+        QCOMPARE(QByteArray(got.avformat_format), format);
+        QCOMPARE(got.reads_ahead_ms, reads_ahead);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAudioDemux)

@@ -39,6 +39,7 @@ struct CoarseTrack {
     double rate = 1.0;
     int since_update = 0;
     bool stalled = false;
+    int refresh_ms = 250;
 
     void step(int ms) {
         engine->advance(std::chrono::milliseconds(ms), false);
@@ -46,8 +47,8 @@ struct CoarseTrack {
             return;
         position += ms * rate;
         since_update += ms;
-        if (since_update >= 250) {
-            since_update -= 250;
+        if (since_update >= refresh_ms) {
+            since_update -= refresh_ms;
             engine->time = std::llround(position);
         }
     }
@@ -552,6 +553,29 @@ class TestAudioPlayer : public QObject {
             previous = got;
         }
         QVERIFY(std::abs(previous - track.position) <= 1);
+    }
+
+    // An engine whose output tells how far its sound goes: the clock follows
+    // the sound across refreshes a second apart (an Ogg file's), and at a
+    // stall stops where the sound stops, not a fixed lead past the answer.
+    void clock_runs_as_far_as_the_sound_goes() {
+        CoarseTrack track = start_playing();
+        track.refresh_ms = 1000;
+        for (int i = 0; i < 350; ++i) {
+            track.step(10);
+            fake->sound_until = fake->clock + 2s; // decoded two seconds ahead
+            const qint64 got = player->get_time_ms();
+            if (fake->time > 0)
+                QVERIFY2(std::abs(double(got) - track.position) <= 1,
+                         qPrintable(QString("%1 while %2 is played").arg(got).arg(track.position)));
+        }
+        track.stalled = true; // the decoder starves: no sound comes after this
+        const double sound_ends_at = track.position + 2000;
+        for (int i = 0; i < 400; ++i) {
+            track.step(10);
+            player->get_time_ms();
+        }
+        QVERIFY(std::abs(double(player->get_time_ms()) - sound_ends_at) <= 1);
     }
 
     void clock_passes_the_engine_answer_through_while_not_playing() {

@@ -31,6 +31,8 @@ class FakeEngine : public AudioEngine {
     // When `time` was last set by a refresh, for a test of an engine that
     // tells the moment its position moves.
     std::optional<std::chrono::steady_clock::time_point> time_set_at;
+    // How far the output's sound goes, for a test of an engine that knows.
+    std::optional<std::chrono::steady_clock::time_point> sound_until;
 
     // What was asked.
     QStringList calls;
@@ -95,6 +97,9 @@ class FakeEngine : public AudioEngine {
     std::optional<std::chrono::steady_clock::time_point>
     moment_of_answer(qint64 answer) const override {
         return answer == time ? time_set_at : std::nullopt;
+    }
+    std::optional<std::chrono::steady_clock::time_point> sound_queued_until() const override {
+        return sound_until;
     }
     std::chrono::steady_clock::time_point now() const override { return clock; }
     std::optional<SoundNotice> take_sound_notice() override {
