@@ -37,9 +37,10 @@ double wall_ms(std::chrono::steady_clock::time_point t) {
 // The engine's answer while playing is at or behind the position being played
 // (it is refreshed only now and then), so each fresh answer t seen at wall
 // time w bounds the wall time at which position 0 was played:
-// origin <= w - t / rate. w is the moment the answer was given where the
-// engine tells it, else the moment it was read. The smallest bound seen in a run of playing is the
-// best origin, and the position now is (now - origin) * rate.
+// origin <= w - t / rate, where w is the moment the answer was given if the
+// engine tells it, else the moment it was read. The smallest bound seen in a
+// run of playing is the best origin, and the position now is
+// (now - origin) * rate.
 //
 // The answer standing when playing starts, resumes or is moved is no such
 // bound: it was set before the sound started (by the load, the pause or the
