@@ -54,3 +54,24 @@ shaped_track() {
 hour_track() {
   shaped_audio 3600 "$out/track60.mp3"
 }
+
+# A PulseAudio server of the script's own, with a null sink named
+# kantrel_bench, answering in the folder $1 (which the caller made and
+# removes): the programs this script starts play to it through the
+# environment set here, and never see or touch a user's sound server. Sets
+# server to its pid, for the caller to stop; ends the script when it does
+# not start.
+start_private_sound_server() {
+  local folder="$1"
+  export XDG_RUNTIME_DIR="$folder" PULSE_RUNTIME_PATH="$folder/pulse" PULSE_STATE_PATH="$folder/state"
+  export HOME="$folder" PULSE_SERVER="unix:$folder/native"
+  local as_root=()
+  [ "$(id -u)" -eq 0 ] && as_root=(--system=no --disallow-exit=no)
+  pulseaudio -n -F /dev/null --daemonize=no --exit-idle-time=60 --log-target=stderr --log-level=error \
+    "${as_root[@]}" --load="module-native-protocol-unix auth-anonymous=1 socket=$folder/native" \
+    --load="module-null-sink sink_name=kantrel_bench rate=48000" 2>"$folder/server.log" &
+  # shellcheck disable=SC2034 # the caller stops it
+  server=$!
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl info >/dev/null 2>&1 || { echo "the private sound server did not start:"; cat "$folder/server.log"; exit 1; }
+}

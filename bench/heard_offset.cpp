@@ -43,7 +43,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int TRUTH_RATE = 44100;
 // Clicks are this far apart in the track; a clock further off than half of it
 // could be matched to the wrong click, so such readings are counted, not used.
 constexpr double CLICK_SPACING_MS = 800.0;
@@ -99,29 +98,6 @@ std::vector<double> check_recorder(const char* sink, Recorder& recorder) {
         errors.push_back(position - expected * 1000.0 / RECORD_RATE);
     }
     return errors;
-}
-
-struct Track {
-    QString name;
-    QString path;
-    std::vector<double> clicks_ms; // true positions
-};
-
-std::optional<Track> read_track(const QString& argument) {
-    const int eq = argument.indexOf('=');
-    const int colon = argument.lastIndexOf(':');
-    if (eq < 0 || colon < eq)
-        return std::nullopt;
-    QFile raw(argument.mid(colon + 1));
-    if (!raw.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = raw.readAll();
-    std::vector<qint16> samples(std::size_t(bytes.size() / 2));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    Track track{argument.left(eq), argument.mid(eq + 1, colon - eq - 1), {}};
-    for (std::size_t i : onsets(samples, TRUTH_RATE))
-        track.clicks_ms.push_back(double(i) * 1000.0 / TRUTH_RATE);
-    return track;
 }
 
 enum class Kind { Start, Seek, Resume, RateChange };

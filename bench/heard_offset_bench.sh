@@ -43,16 +43,7 @@ cleanup() {
   rm -rf "$runtime"
 }
 trap cleanup EXIT
-export XDG_RUNTIME_DIR="$runtime" PULSE_RUNTIME_PATH="$runtime/pulse" PULSE_STATE_PATH="$runtime/state"
-export HOME="$runtime" PULSE_SERVER="unix:$runtime/native"
-as_root=()
-[ "$(id -u)" -eq 0 ] && as_root=(--system=no --disallow-exit=no)
-pulseaudio -n -F /dev/null --daemonize=no --exit-idle-time=30 --log-target=stderr --log-level=error \
-  "${as_root[@]}" --load="module-native-protocol-unix auth-anonymous=1 socket=$runtime/native" \
-  --load="module-null-sink sink_name=kantrel_bench rate=48000" 2>"$runtime/server.log" &
-server=$!
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { echo "the private sound server did not start:"; cat "$runtime/server.log"; exit 1; }
+start_private_sound_server "$runtime"
 
 echo "load: $(uptime | sed 's/.*load average: //')"
 "$tool" kantrel_bench "${tracks[@]}" 2>"${KANTREL_HEARD_LOG:-/dev/null}"

@@ -21,11 +21,11 @@
 
 #include "bench/monitor_recorder.h"
 #include "lyrics/draft_file.h"
+#include "lyrics/time_tag.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -48,7 +48,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int TRUTH_RATE = 44100;
 constexpr int STAMPS = 10; // the program writes its draft on every tenth change
 // Within the window, where the lyric list's first row and the rate field
 // are at its default size.
@@ -63,29 +62,6 @@ constexpr double MATCH_LIMIT_MS = 300;
 
 void pause_for(std::chrono::milliseconds ms) {
     std::this_thread::sleep_for(ms);
-}
-
-struct Track {
-    QString name;
-    QString path;
-    std::vector<double> clicks_ms; // true positions
-};
-
-std::optional<Track> read_track(const QString& argument) {
-    const int eq = argument.indexOf('=');
-    const int colon = argument.lastIndexOf(':');
-    if (eq < 0 || colon < eq)
-        return std::nullopt;
-    QFile raw(argument.mid(colon + 1));
-    if (!raw.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = raw.readAll();
-    std::vector<std::int16_t> samples(std::size_t(bytes.size() / 2));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    Track track{argument.left(eq), argument.mid(eq + 1, colon - eq - 1), {}};
-    for (std::size_t i : onsets(samples, TRUTH_RATE))
-        track.clicks_ms.push_back(double(i) * 1000.0 / TRUTH_RATE);
-    return track;
 }
 
 // The keyboard and mouse of the X server, pressed through XTEST. Each
@@ -274,19 +250,6 @@ class Program {
     QString home;
     pid_t pid = -1;
 };
-
-// [mm:ss.xx] at the start of a line, in ms.
-std::optional<double> line_tag(const QString& line) {
-    static const QRegularExpression tag(R"(^\[(\d+):(\d+)(?:[.:](\d+))?\])");
-    const auto match = tag.match(line);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QString fraction = match.captured(3);
-    double ms = match.captured(1).toDouble() * 60000 + match.captured(2).toDouble() * 1000;
-    if (!fraction.isEmpty())
-        ms += fraction.toDouble() * std::pow(10.0, 3 - fraction.size());
-    return ms;
-}
 
 enum class Kind { Start, Seek, Resume, RateChange };
 
@@ -533,8 +496,8 @@ RunResult run_once(const Setup& setup, const Track& track, const Condition& cond
         result.first_click_after_play = heard.front() - play_pressed;
     std::vector<double> tags;
     for (const QString& line : draft->lines) {
-        if (const auto tag = line_tag(line))
-            tags.push_back(*tag);
+        if (const auto tag = first_tag_to_ms(line))
+            tags.push_back(double(*tag));
     }
     for (std::size_t i = 0; i < presses.size() && i < tags.size(); ++i) {
         const Press& p = presses[i];

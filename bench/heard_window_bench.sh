@@ -61,16 +61,7 @@ cleanup() {
   rm -rf "$runtime"
 }
 trap cleanup EXIT
-export XDG_RUNTIME_DIR="$runtime" PULSE_RUNTIME_PATH="$runtime/pulse" PULSE_STATE_PATH="$runtime/state"
-export HOME="$runtime" PULSE_SERVER="unix:$runtime/native"
-as_root=()
-[ "$(id -u)" -eq 0 ] && as_root=(--system=no --disallow-exit=no)
-pulseaudio -n -F /dev/null --daemonize=no --exit-idle-time=60 --log-target=stderr --log-level=error \
-  "${as_root[@]}" --load="module-native-protocol-unix auth-anonymous=1 socket=$runtime/native" \
-  --load="module-null-sink sink_name=kantrel_bench rate=48000" 2>"$runtime/server.log" &
-server=$!
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { echo "the private sound server did not start:"; cat "$runtime/server.log"; exit 1; }
+start_private_sound_server "$runtime"
 
 # The first display number no server holds; the window's coordinates are
 # measured at this screen size.

@@ -1,8 +1,12 @@
 #pragma once
 
 // What the heard-time benchmarks share: a recording of a PulseAudio sink's
-// monitor whose every sample is dated on the monotonic clock, and the click
-// onsets found in it.
+// monitor whose every sample is dated on the monotonic clock, the click
+// onsets found in it, and the click tracks with their true positions.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -14,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -76,6 +81,34 @@ inline std::vector<std::size_t> onsets(const std::vector<std::int16_t>& samples,
         last_sound = i;
     }
     return found;
+}
+
+// The rate the tracks' decoded truth is read at.
+constexpr int TRUTH_RATE = 44100;
+
+struct Track {
+    QString name;
+    QString path;
+    std::vector<double> clicks_ms; // true positions
+};
+
+// NAME=TRACK:DECODED.raw, the raw file the track decoded to signed 16-bit
+// mono at TRUTH_RATE.
+inline std::optional<Track> read_track(const QString& argument) {
+    const int eq = argument.indexOf('=');
+    const int colon = argument.lastIndexOf(':');
+    if (eq < 0 || colon < eq)
+        return std::nullopt;
+    QFile raw(argument.mid(colon + 1));
+    if (!raw.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = raw.readAll();
+    std::vector<std::int16_t> samples(std::size_t(bytes.size() / 2));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    Track track{argument.left(eq), argument.mid(eq + 1, colon - eq - 1), {}};
+    for (std::size_t i : onsets(samples, TRUTH_RATE))
+        track.clicks_ms.push_back(double(i) * 1000.0 / TRUTH_RATE);
+    return track;
 }
 
 // Records the sink's monitor from construction to destruction. Each read is

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 // The first frame of an MP3 as an encoder writes it: the frame header, empty
@@ -22,6 +24,16 @@ QByteArray info_frame(const QByteArray& frame_header, int side_info, const QByte
 
 const QByteArray MPEG1_STEREO_44100("\xFF\xFB\x90\x00", 4);
 const QByteArray MPEG2_MONO_22050("\xFF\xF3\xC0\xC0", 4);
+
+// The demuxer chosen for a file of these bytes; nothing when it cannot be written.
+std::optional<AudioDemux> demux_of_file_with(const QByteArray& bytes) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("track.mp3"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return std::nullopt;
+    file.close();
+    return audio_demux_for_file(file.fileName());
+}
 
 } // namespace
 
@@ -50,14 +62,10 @@ class TestAudioDemux : public QObject {
     void mp3_priming_is_what_ffmpeg_skips() {
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, priming);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("a.mp3");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        file.close();
-        const AudioDemux demux = audio_demux_for_file(path);
-        QCOMPARE(QByteArray(demux.avformat_format), QByteArray("mp3"));
-        QCOMPARE(demux.priming_ms, priming);
+        const std::optional<AudioDemux> demux = demux_of_file_with(bytes);
+        QVERIFY(demux);
+        QCOMPARE(QByteArray(demux->avformat_format), QByteArray("mp3"));
+        QCOMPARE(demux->priming_ms, priming);
     }
 
     // Ogg, FLAC and MP4 go to FFmpeg's readers, which seek at once and report
@@ -87,15 +95,11 @@ class TestAudioDemux : public QObject {
         QFETCH(QByteArray, demux);
         QFETCH(QByteArray, format);
         QFETCH(double, reads_ahead);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("track");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(head) == head.size());
-        file.close();
-        const AudioDemux got = audio_demux_for_file(path);
-        QCOMPARE(QByteArray(got.demux), demux);
-        QCOMPARE(QByteArray(got.avformat_format), format);
-        QCOMPARE(got.reads_ahead_ms, reads_ahead);
+        const std::optional<AudioDemux> got = demux_of_file_with(head);
+        QVERIFY(got);
+        QCOMPARE(QByteArray(got->demux), demux);
+        QCOMPARE(QByteArray(got->avformat_format), format);
+        QCOMPARE(got->reads_ahead_ms, reads_ahead);
     }
 };
 

@@ -73,6 +73,32 @@ class TestAudioPlayer : public QObject {
         return CoarseTrack{fake};
     }
 
+    // Starts playing the way `start` says: at once ("play"), or after two
+    // seconds of playing by a seek to 150000 ("seek") or by a pause of three
+    // seconds ("resume"), the clock read every `read_every` ms (at `phase`)
+    // meanwhile. Returns where the sound starts from.
+    double start_playing_by(LibvlcLikeTrack& track, const QString& start, int read_every = 1,
+                            int phase = 0) {
+        player->play_pause();
+        if (start == "play")
+            return 0;
+        track.restart(0);
+        for (int ms = 0; ms < 2000; ++ms) {
+            track.step_ms();
+            if (ms % read_every == phase)
+                player->get_time_ms();
+        }
+        if (start == "seek") {
+            player->set_time_ms(150000);
+            return 150000;
+        }
+        player->play_pause();
+        fake->advance(3s);
+        const double from = double(fake->time); // it resumes from its last answer
+        player->play_pause();
+        return from;
+    }
+
   private slots:
     void init() {
         auto engine = std::make_unique<FakeEngine>();
@@ -304,27 +330,7 @@ class TestAudioPlayer : public QObject {
         // The load played a moment before pausing: the engine answers 40 where
         // the sound will start from 0.
         fake->time = 40;
-        double from = 0;
-        if (start == "play") {
-            player->play_pause();
-        } else {
-            player->play_pause();
-            track.restart(0);
-            for (int i = 0; i < 2000; ++i) {
-                track.step_ms();
-                player->get_time_ms();
-            }
-            if (start == "seek") {
-                from = 150000;
-                player->set_time_ms(150000);
-            } else {
-                player->play_pause();
-                fake->advance(3s);
-                from = double(fake->time); // it resumes from its last answer
-                player->play_pause();
-            }
-        }
-        track.restart(from);
+        track.restart(start_playing_by(track, start));
         const qint64 standing = fake->time;
 
         bool moved = false;
@@ -375,26 +381,7 @@ class TestAudioPlayer : public QObject {
         LibvlcLikeTrack track{fake, rate, 30};
         track.tells_moments = true;
         fake->time = 0;
-        double from = 0;
-        player->play_pause();
-        if (start != "play") {
-            track.restart(0);
-            for (int ms = 0; ms < 2000; ++ms) {
-                track.step_ms();
-                if (ms % TICK == phase)
-                    player->get_time_ms();
-            }
-            if (start == "seek") {
-                from = 150000;
-                player->set_time_ms(150000);
-            } else {
-                player->play_pause();
-                fake->advance(3s);
-                from = double(fake->time);
-                player->play_pause();
-            }
-        }
-        track.restart(from);
+        track.restart(start_playing_by(track, start, TICK, phase));
         const qint64 standing = fake->time;
         int compared = 0;
         for (int ms = 1; ms <= 3000; ++ms) {
